@@ -1,0 +1,1 @@
+#include "adb/client.h"

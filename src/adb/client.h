@@ -1,0 +1,83 @@
+// Client of an ADB server over the host protocol (one TCP connection per
+// operation). It knows nothing of cars or of the rest of the program.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace adb {
+
+// Result of an operation: a value, or the error text of why there is none.
+template <class T>
+struct Result {
+  std::optional<T> value;
+  std::string error;
+
+  bool ok() const { return value.has_value(); }
+  static Result success(T v) { return Result{std::move(v), {}}; }
+  static Result failure(std::string e) { return Result{std::nullopt, std::move(e)}; }
+};
+
+struct Done {};
+using Status = Result<Done>;
+
+enum class DeviceState { online, offline, recovery, unauthorized, disconnected };
+
+struct DeviceEntry {
+  std::string serial;
+  std::string state;
+  std::map<std::string, std::string> attributes;  // "usb", "product", ...
+};
+
+class Client {
+ public:
+  // Binds "localhost:PORT" to the adb executable at adbPath. Fails (nullptr,
+  // reason in *error) when that path is missing, not a regular file or not
+  // executable. Opens no connection and starts no process.
+  static std::unique_ptr<Client> make(std::string adbPath, int port, std::string* error = nullptr);
+
+  const std::string& adbPath() const { return adbPath_; }
+  int port() const { return port_; }
+
+  // Runs `adbPath -L tcp:localhost:PORT start-server` directly (no shell) and
+  // waits for it; fails unless it exits 0. The error carries its output.
+  Status startServer() const;
+
+  // Sends "host:kill" and closes without reading.
+  Status kill() const;
+
+  // "host:version", e.g. reply "0029" gives 41.
+  Result<int> version() const;
+
+  // "host:devices-l", parsed whole however long the reply.
+  Result<std::vector<DeviceEntry>> devices() const;
+
+  // "host-serial:SERIAL:get-state"; a FAIL mentioning "unauthorized" is that state.
+  Result<DeviceState> state(std::string_view serial) const;
+
+  // "host:transport:SERIAL" then "shell:LINE"; everything until the device
+  // side closes. The line is built by shellCommandLine.
+  Result<std::string> shell(std::string_view serial, std::string_view program,
+                            const std::vector<std::string>& args) const;
+
+ private:
+  Client(std::string adbPath, int port) : adbPath_(std::move(adbPath)), port_(port) {}
+
+  std::string adbPath_;
+  int port_;
+};
+
+// The command line a shell request carries, or an error when the program or
+// an argument could change what the device's shell runs.
+Result<std::string> shellCommandLine(std::string_view program, const std::vector<std::string>& args);
+
+// Pure parsers of server replies (exposed for tests).
+Result<int> parseVersion(std::string_view text);
+Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text);
+Result<DeviceState> parseState(std::string_view text);
+
+}  // namespace adb

@@ -1,0 +1,15 @@
+// Every wait of the program goes through here. The durations in the code are
+// the real ones; a test build (VMX_TIME_DIVISOR) or a test (setTimeDivisor)
+// shortens all of them at once.
+#pragma once
+
+#include <chrono>
+
+namespace vmx {
+
+void sleepFor(std::chrono::milliseconds d);
+
+void setTimeDivisor(int divisor);
+int timeDivisor();
+
+}  // namespace vmx
