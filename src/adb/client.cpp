@@ -1,1 +1,128 @@
 #include "adb/client.h"
+
+#include "adb/wire.h"
+#include "os/executable_file.h"
+#include "os/process.h"
+#include "os/socket.h"
+
+namespace adb {
+
+namespace {
+
+constexpr const char* kHost = "localhost";
+
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::unique_ptr<Client> Client::make(std::string adbPath, int port, std::string* error) {
+  std::string why;
+  if (!os::isExecutableFile(adbPath, &why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return std::unique_ptr<Client>(new Client(std::move(adbPath), port));
+}
+
+std::string Client::address() const {
+  return std::string(kHost) + ":" + std::to_string(port_);
+}
+
+Status Client::startServer() const {
+  const std::vector<std::string> args = {"-L", "tcp:localhost:" + std::to_string(port_),
+                                         "start-server"};
+  os::ProcessOutcome run = os::runAndCollect(adbPath_, args, directoryOf(adbPath_));
+  if (run.started && run.exited && run.exitStatus == 0) return Status::success({});
+  std::string err = "server start failed";
+  if (!run.error.empty()) err += ": " + run.error;
+  if (run.exited) err += " (exit status " + std::to_string(run.exitStatus) + ")";
+  if (!run.output.empty()) err += "; output: " + run.output;
+  return Status::failure(std::move(err));
+}
+
+Result<wire::Connection> Client::connect() const {
+  using R = Result<wire::Connection>;
+  std::string err;
+  auto s = os::connectTcp(kHost, port_, &err);
+  if (s) return R::success(wire::Connection(std::move(*s)));
+  auto started = startServer();
+  if (!started.ok()) return R::failure(err + "; " + started.error);
+  std::string err2;
+  s = os::connectTcp(kHost, port_, &err2);
+  if (s) return R::success(wire::Connection(std::move(*s)));
+  return R::failure(err2 + " (after starting the server)");
+}
+
+Status Client::kill() const {
+  auto c = connect();
+  if (!c.ok()) return Status::failure(c.error);
+  return c.value->send("host:kill");
+}
+
+Result<std::string> Client::hostText(std::string_view request) const {
+  using R = Result<std::string>;
+  auto c = connect();
+  if (!c.ok()) return R::failure(c.error);
+  auto st = c.value->request(request);
+  if (!st.ok()) return R::failure(st.error);
+  auto text = c.value->readText();
+  if (!text.ok()) return R::failure(std::string(request) + ": " + text.error);
+  return text;
+}
+
+Result<int> Client::version() const {
+  auto text = hostText("host:version");
+  if (!text.ok()) return Result<int>::failure(text.error);
+  return parseVersion(*text.value);
+}
+
+Result<std::vector<DeviceEntry>> Client::devices() const {
+  auto text = hostText("host:devices-l");
+  if (!text.ok()) return Result<std::vector<DeviceEntry>>::failure(text.error);
+  return parseDeviceList(*text.value);
+}
+
+Result<DeviceState> Client::state(std::string_view serial) const {
+  using R = Result<DeviceState>;
+  const std::string request = "host-serial:" + std::string(serial) + ":get-state";
+  auto c = connect();
+  if (!c.ok()) return R::failure(c.error);
+  auto sent = c.value->send(request);
+  if (!sent.ok()) return R::failure(request + ": " + sent.error);
+  auto answer = c.value->readAnswer();
+  if (!answer.ok()) return R::failure(request + ": " + answer.error);
+  if (answer.value->failed) {
+    // The server refuses to talk to a device the user has not allowed yet.
+    if (answer.value->message.find("unauthorized") != std::string::npos) {
+      return R::success(DeviceState::unauthorized);
+    }
+    return R::failure(wire::failText(request, answer.value->message));
+  }
+  auto text = c.value->readText();
+  if (!text.ok()) return R::failure(request + ": " + text.error);
+  return parseState(*text.value);
+}
+
+Result<std::string> Client::shell(std::string_view serial, std::string_view program,
+                                  const std::vector<std::string>& args) const {
+  using R = Result<std::string>;
+  auto line = shellCommandLine(program, args);
+  if (!line.ok()) return line;
+  auto c = connect();
+  if (!c.ok()) return R::failure(c.error);
+  auto st = c.value->request("host:transport:" + std::string(serial));
+  if (!st.ok()) return R::failure(st.error);
+  const std::string request = "shell:" + *line.value;
+  st = c.value->request(request);
+  if (!st.ok()) return R::failure(st.error);
+  auto out = c.value->readToEnd();
+  if (!out.ok()) return R::failure(request + ": " + out.error);
+  return out;
+}
+
+}  // namespace adb

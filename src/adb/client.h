@@ -11,6 +11,10 @@
 
 namespace adb {
 
+namespace wire {
+class Connection;
+}
+
 // Result of an operation: a value, or the error text of why there is none.
 template <class T>
 struct Result {
@@ -42,6 +46,7 @@ class Client {
 
   const std::string& adbPath() const { return adbPath_; }
   int port() const { return port_; }
+  std::string address() const;  // "localhost:PORT"
 
   // Runs `adbPath -L tcp:localhost:PORT start-server` directly (no shell) and
   // waits for it; fails unless it exits 0. The error carries its output.
@@ -67,13 +72,22 @@ class Client {
  private:
   Client(std::string adbPath, int port) : adbPath_(std::move(adbPath)), port_(port) {}
 
+  // Connects; when nothing answers, starts the server once and tries again.
+  Result<wire::Connection> connect() const;
+  // One request whose reply is a length-prefixed text.
+  Result<std::string> hostText(std::string_view request) const;
+
   std::string adbPath_;
   int port_;
 };
 
-// The command line a shell request carries, or an error when the program or
-// an argument could change what the device's shell runs.
-Result<std::string> shellCommandLine(std::string_view program, const std::vector<std::string>& args);
+// The command line a shell request carries: the program, then the arguments,
+// joined by single blanks. Fails before anything is sent when the program is
+// empty or blank, or when the program or an argument holds a character other
+// than letters, digits and ._-:/=+,@% (a double quote, a blank or any other
+// character the device's shell would interpret).
+Result<std::string> shellCommandLine(std::string_view program,
+                                     const std::vector<std::string>& args);
 
 // Pure parsers of server replies (exposed for tests).
 Result<int> parseVersion(std::string_view text);

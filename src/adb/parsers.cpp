@@ -1,0 +1,97 @@
+// Pure readers of the ADB server's reply texts.
+#include <cstdint>
+
+#include "adb/client.h"
+
+namespace adb {
+
+namespace {
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isSpace(line[i])) ++i;
+    size_t start = i;
+    while (i < line.size() && !isSpace(line[i])) ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<int> parseVersion(std::string_view text) {
+  // A signed hexadecimal number that fits 32 bits: optional sign, digits only.
+  std::string_view s = text;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return Result<int>::failure("version '" + std::string(text) + "' is no number");
+  int64_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      return Result<int>::failure("version '" + std::string(text) + "' is no hex number");
+    }
+    v = v * 16 + d;
+    if (v > int64_t{INT32_MAX} + 1) {
+      return Result<int>::failure("version '" + std::string(text) + "' out of range");
+    }
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) {
+    return Result<int>::failure("version '" + std::string(text) + "' out of range");
+  }
+  return Result<int>::success(static_cast<int>(v));
+}
+
+Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text) {
+  std::vector<DeviceEntry> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    auto f = fields(line);
+    if (f.empty()) continue;  // blank lines carry no device
+    if (f.size() < 4) {
+      return Result<std::vector<DeviceEntry>>::failure("device line with fewer than 4 fields: '" +
+                                                       std::string(line) + "'");
+    }
+    DeviceEntry e;
+    e.serial = std::string(f[0]);
+    e.state = std::string(f[1]);
+    for (size_t i = 2; i < f.size(); ++i) {
+      size_t colon = f[i].find(':');
+      if (colon == std::string_view::npos) continue;  // not name:value, not an attribute
+      e.attributes[std::string(f[i].substr(0, colon))] = std::string(f[i].substr(colon + 1));
+    }
+    out.push_back(std::move(e));
+  }
+  return Result<std::vector<DeviceEntry>>::success(std::move(out));
+}
+
+Result<DeviceState> parseState(std::string_view text) {
+  if (text == "device") return Result<DeviceState>::success(DeviceState::online);
+  if (text == "offline") return Result<DeviceState>::success(DeviceState::offline);
+  if (text == "recovery") return Result<DeviceState>::success(DeviceState::recovery);
+  if (text == "unauthorized") return Result<DeviceState>::success(DeviceState::unauthorized);
+  if (text.empty()) return Result<DeviceState>::success(DeviceState::disconnected);
+  return Result<DeviceState>::failure("unknown device state '" + std::string(text) + "'");
+}
+
+}  // namespace adb

@@ -1,0 +1,225 @@
+#include "os/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace os {
+
+namespace {
+
+#ifdef __APPLE__
+constexpr const char* kLibraryPathVar = "DYLD_LIBRARY_PATH";
+#else
+constexpr const char* kLibraryPathVar = "LD_LIBRARY_PATH";
+#endif
+
+// How much a left-behind background process may still add once the child
+// has ended; it is not waited for.
+constexpr size_t kDrainLimit = 1 << 20;
+
+std::string errnoText(const char* what, int err) {
+  return std::string(what) + ": " + std::strerror(err);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Kills and reaps a child that is still running when the scope is left early.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  ~ChildGuard() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int st;
+      while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  pid_t pid() const { return pid_; }
+  void reaped() { pid_ = -1; }
+
+ private:
+  pid_t pid_;
+};
+
+class SpawnActions {
+ public:
+  SpawnActions() { ok_ = posix_spawn_file_actions_init(&a_) == 0; }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  ~SpawnActions() {
+    if (ok_) posix_spawn_file_actions_destroy(&a_);
+  }
+  bool ok() const { return ok_; }
+  posix_spawn_file_actions_t* get() { return &a_; }
+
+ private:
+  posix_spawn_file_actions_t a_;
+  bool ok_;
+};
+
+class SpawnAttr {
+ public:
+  SpawnAttr() { ok_ = posix_spawnattr_init(&a_) == 0; }
+  SpawnAttr(const SpawnAttr&) = delete;
+  SpawnAttr& operator=(const SpawnAttr&) = delete;
+  ~SpawnAttr() {
+    if (ok_) posix_spawnattr_destroy(&a_);
+  }
+  bool ok() const { return ok_; }
+  posix_spawnattr_t* get() { return &a_; }
+
+ private:
+  posix_spawnattr_t a_;
+  bool ok_;
+};
+
+std::vector<std::string> childEnvironment(const std::string& libraryDir) {
+  std::vector<std::string> env;
+  const std::string prefix = std::string(kLibraryPathVar) + "=";
+  std::string libPath = libraryDir;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string entry(*e);
+    if (entry.compare(0, prefix.size(), prefix) == 0) {
+      std::string old = entry.substr(prefix.size());
+      if (!old.empty()) libPath += ":" + old;
+      continue;
+    }
+    env.push_back(std::move(entry));
+  }
+  if (!libraryDir.empty()) env.push_back(prefix + libPath);
+  return env;
+}
+
+// Reads what is there without blocking; false at end of stream or error.
+bool readAvailable(int fd, std::string* out, size_t limit) {
+  char buf[4096];
+  while (limit > 0) {
+    ssize_t n = ::read(fd, buf, sizeof buf < limit ? sizeof buf : limit);
+    if (n > 0) {
+      out->append(buf, static_cast<size_t>(n));
+      limit -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::string>& args,
+                             const std::string& libraryDir) {
+  ProcessOutcome out;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    out.error = errnoText("pipe", errno);
+    return out;
+  }
+  Fd readEnd(fds[0]);
+  Fd writeEnd(fds[1]);
+
+  SpawnActions actions;
+  SpawnAttr attr;
+  if (!actions.ok() || !attr.ok()) {
+    out.error = "cannot prepare process start";
+    return out;
+  }
+  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 1);
+  posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 2);
+
+  // The child starts with no blocked signals and default dispositions, whatever
+  // the terminal front end set up for itself.
+  sigset_t empty, defaults;
+  sigemptyset(&empty);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH}) {
+    sigaddset(&defaults, sig);
+  }
+  posix_spawnattr_setsigmask(attr.get(), &empty);
+  posix_spawnattr_setsigdefault(attr.get(), &defaults);
+  posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> argStore;
+  argStore.push_back(path);
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = childEnvironment(libraryDir);
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, path.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
+  if (rc != 0) {
+    out.error = errnoText(("start " + path).c_str(), rc);
+    return out;
+  }
+  out.started = true;
+  ChildGuard child(pid);
+  writeEnd.reset();
+
+  bool pipeOpen = true;
+  int status = 0;
+  for (;;) {
+    if (pipeOpen) {
+      pollfd p{readEnd.get(), POLLIN, 0};
+      int pr = ::poll(&p, 1, 20);
+      if (pr < 0 && errno != EINTR) {
+        out.error = errnoText("poll", errno);
+        return out;
+      }
+      if (pr > 0) pipeOpen = readAvailable(readEnd.get(), &out.output, kDrainLimit);
+    }
+    pid_t w = ::waitpid(pid, &status, pipeOpen ? WNOHANG : 0);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      out.error = errnoText("wait", errno);
+      return out;
+    }
+    if (w == pid) break;
+  }
+  child.reaped();
+  if (pipeOpen) readAvailable(readEnd.get(), &out.output, kDrainLimit);
+
+  if (WIFEXITED(status)) {
+    out.exited = true;
+    out.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    out.signal = WTERMSIG(status);
+    out.error = "ended by signal " + std::to_string(out.signal);
+  }
+  return out;
+}
+
+}  // namespace os

@@ -1,0 +1,136 @@
+#include "os/socket.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace os {
+
+namespace {
+
+std::string errnoText(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+struct AddrInfoFree {
+  void operator()(addrinfo* p) const { freeaddrinfo(p); }
+};
+
+}  // namespace
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+int Socket::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void Socket::reset() {
+  if (fd_ >= 0) {
+    // close() is not retried on EINTR: on Linux the descriptor is gone either way.
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+std::optional<Socket> connectTcp(const std::string& host, int port, std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* raw = nullptr;
+  const std::string service = std::to_string(port);
+  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &raw);
+  if (rc != 0) {
+    if (error) *error = "resolve " + host + ": " + gai_strerror(rc);
+    return std::nullopt;
+  }
+  std::unique_ptr<addrinfo, AddrInfoFree> list(raw);
+  std::string last = "no address for " + host;
+  for (addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
+    Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+    if (!s.valid()) {
+      last = errnoText("socket");
+      continue;
+    }
+    int r;
+    do {
+      r = ::connect(s.fd(), a->ai_addr, a->ai_addrlen);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return s;
+    last = errnoText(("connect " + host + ":" + service).c_str());
+  }
+  if (error) *error = last;
+  return std::nullopt;
+}
+
+bool sendAll(const Socket& s, std::string_view data, std::string* error) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::send(s.fd(), data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = errnoText("send");
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+namespace {
+
+// One read: bytes read, 0 at orderly close, -1 on error.
+ssize_t recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
+  for (;;) {
+    ssize_t n = ::recv(s.fd(), buf, max, 0);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (error) *error = errnoText("recv");
+    return -1;
+  }
+}
+
+}  // namespace
+
+bool recvExact(const Socket& s, size_t n, std::string* out, std::string* error) {
+  size_t got = 0;
+  char buf[4096];
+  while (got < n) {
+    size_t want = n - got < sizeof buf ? n - got : sizeof buf;
+    ssize_t r = recvSome(s, buf, want, error);
+    if (r < 0) return false;
+    if (r == 0) {
+      if (error) {
+        *error = "connection closed after " + std::to_string(got) + " of " + std::to_string(n) +
+                 " bytes";
+      }
+      return false;
+    }
+    out->append(buf, static_cast<size_t>(r));
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool recvToEnd(const Socket& s, std::string* out, std::string* error) {
+  char buf[65536];
+  for (;;) {
+    ssize_t r = recvSome(s, buf, sizeof buf, error);
+    if (r < 0) return false;
+    if (r == 0) return true;
+    out->append(buf, static_cast<size_t>(r));
+  }
+}
+
+}  // namespace os
