@@ -1,0 +1,105 @@
+#include "removal/inventory.h"
+
+#include "adb/client.h"
+#include "removal/device_check.h"
+#include "removal/package_list.h"
+#include "removal/package_name.h"
+#include "removal/signature_rule.h"
+#include "shared/globals.h"
+#include "ui/records.h"
+
+namespace vmx {
+namespace {
+std::string storeMessage(const char* head, const char* tail) {
+  return std::string(head) + std::string(kStoreApp) + tail;
+}
+}  // namespace
+
+int takeInventory(Inventory& inv) {
+  inv.packageList.clear();
+  inv.total_pack = 0;
+  const size_t count = inv.addrs.size();
+  for (size_t k = 0; k < count; ++k) {
+    const ECUandUserAddr& screen = inv.addrs[k];
+    addEventData("Получение списка установленных приложений (" + std::to_string(k + 1) + "/" +
+                     std::to_string(count) + ")[" + screen.letter + "]",
+                 0, 100, InfoScaleType_secondsticker);
+    switch (checkDevice(screen.sid)) {
+      case DeviceCheck::queryFailed:
+        gError = 6001;
+        return 1;
+      case DeviceCheck::notOnline:
+        gError = 6002;
+        return 1;
+      case DeviceCheck::online:
+        break;
+    }
+    adb::Result<std::string> reply = adbClient->shell(
+        screen.sid, "pm", {"list", "packages", "--user", std::to_string(screen.uid)});
+    if (!reply.ok()) {
+      gError = 6003;
+      return 2;
+    }
+    inv.packageList.push_back(parsePackageList(*reply.value));
+    inv.total_pack += static_cast<int>(inv.packageList.back().size());
+  }
+  finishEventData("OK", InfoNormal);
+  return 0;
+}
+
+int locateStoreApp(Inventory& inv) {
+  inv.vmxAddr = findStoreScreen(inv.packageList);
+  if (inv.vmxAddr >= 0) return 0;
+  addEventData("Магазин Velmorix на автомобиле не найден", 0, 100, InfoScaleType_secondsticker);
+  finishEventData("Ошибка", InfoError);
+  gError = 10101;
+  return 5;
+}
+
+int readMasterSign(const Inventory& inv) {
+  const std::string& sid = inv.addrs.at(static_cast<size_t>(inv.vmxAddr)).sid;
+  switch (checkDevice(sid)) {
+    case DeviceCheck::queryFailed:
+      gError = 31003;
+      return 1;
+    case DeviceCheck::notOnline:
+      gError = 31004;
+      return 1;
+    case DeviceCheck::online:
+      break;
+  }
+
+  adb::Result<std::string> dump =
+      adbClient->shell(sid, "dumpsys", {"package", std::string(kStoreApp)});
+  if (!dump.ok()) {
+    addEventData(storeMessage("Опрос приложения [", "] at sig stage"), 0, 100,
+                 InfoScaleType_secondsticker);
+    finishEventData("СБОЙ", InfoError);
+    gError = 31005;
+    return 2;
+  }
+
+  SignatureReading sig = readSignature(*dump.value);
+  if (!sig.ok()) {
+    const char* tail = "] - сигнатура не найдена";
+    gError = 10006;
+    if (sig.failure == SignatureFailure::listMissing) {
+      tail = "] - сигнатура не найдена(p2)";
+      gError = 31107;
+    } else if (sig.failure == SignatureFailure::lengthWrong) {
+      tail = "] - сигнатура не найдена(p3)";
+      gError = 31108;
+    }
+    addEventData(storeMessage("Опрос приложения [", tail), 0, 100, InfoScaleType_secondsticker);
+    finishEventData("СБОЙ", InfoError);
+    return 7;
+  }
+
+  masterSign = sig.signature;
+  addInfoData("Магазин", "OK", InfoNormal);
+  addInfoData("Всего пакетов", std::to_string(inv.total_pack), InfoNormal);
+  addInfoData("Обработано", "0", InfoNormal);
+  return 0;
+}
+
+}  // namespace vmx

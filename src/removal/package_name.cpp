@@ -1,0 +1,36 @@
+#include "removal/package_name.h"
+
+namespace vmx {
+namespace {
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+constexpr size_t kShownNameLimit = 80;
+}  // namespace
+
+bool isValidPackageName(std::string_view name) {
+  if (name.empty() || name.size() > 255) return false;
+  bool segmentStart = true;
+  for (char c : name) {
+    if (c == '.') {
+      if (segmentStart) return false;  // leading dot or two dots in a row
+      segmentStart = true;
+    } else if (isNameChar(c)) {
+      segmentStart = false;
+    } else {
+      return false;
+    }
+  }
+  return !segmentStart;  // no trailing dot
+}
+
+std::string displayableName(std::string_view name) {
+  std::string out;
+  for (char ch : name.substr(0, kShownNameLimit)) {
+    const bool printable = ch >= 0x20 && ch < 0x7f && ch != '[' && ch != ']';
+    out += printable ? ch : '?';
+  }
+  return out;
+}
+
+}  // namespace vmx

@@ -1,0 +1,49 @@
+#include "vehicle/adb_server_start.h"
+
+#include <chrono>
+
+#include "adb/client.h"
+#include "shared/clock.h"
+#include "shared/globals.h"
+
+namespace vmx {
+namespace {
+constexpr int kRecoveryAttempts = 5;
+constexpr std::chrono::seconds kRecoveryWait{2};
+}  // namespace
+
+std::string adbExecutablePath(const std::string& workspace, const std::string& hostOS) {
+  return workspace + (hostOS == "Windows x64" ? "adb.exe" : "adb");
+}
+
+ADBStartResult ADBStart() {
+  const std::string adbPath = adbExecutablePath(tmpDirPath, HostOS);
+
+  // A server on the standard port would hold the car's USB devices.
+  if (auto adbClient_toKill = adb::Client::make(adbPath, ADB_PORT_DEF)) {
+    (void)adbClient_toKill->kill();
+  }
+
+  adbClient = adb::Client::make(adbPath, ADB_PORT);
+  if (!adbClient) {
+    gError = 3001;
+    return {0, 1};
+  }
+
+  for (int retry = 0; retry < kRecoveryAttempts; ++retry) {
+    if (adbClient->version().ok()) break;
+    (void)adbClient->kill();
+    sleepFor(kRecoveryWait);
+    (void)adbClient->startServer();
+    sleepFor(kRecoveryWait);
+  }
+
+  const adb::Result<int> version = adbClient->version();
+  if (!version.ok()) {
+    gError = 3003;
+    return {0, 1};
+  }
+  return {*version.value, 0};
+}
+
+}  // namespace vmx

@@ -1,0 +1,108 @@
+#include "vehicle/vehicle_identity.h"
+
+#include "adb/client.h"
+#include "shared/globals.h"
+#include "shared/text.h"
+#include "ui/records.h"
+
+namespace vmx {
+namespace {
+constexpr int kUsersWithRearScreen = 3;
+
+// 0 when the device is online, else 1 with gError 9001 or 9002.
+int requireOnline(const std::string& sid) {
+  if (!adbClient) {
+    gError = 9001;
+    return 1;
+  }
+  adb::Result<adb::DeviceState> state = adbClient->state(sid);
+  if (!state.ok()) {
+    gError = 9001;
+    return 1;
+  }
+  if (*state.value != adb::DeviceState::online) {
+    gError = 9002;
+    return 1;
+  }
+  return 0;
+}
+}  // namespace
+
+bool isAcceptableVIN(std::string_view vin) {
+  return startsWith(vin, "LW") || startsWith(vin, "HLX");
+}
+
+std::optional<UnitType> unitTypeOf(std::string_view product) {
+  if (!startsWith(product, "HU_SS")) return std::nullopt;
+  return startsWith(product, "HU_SS3") ? UnitType::restyle : UnitType::classic;
+}
+
+int countUserInfoFields(std::string_view reply) {
+  int n = 0;
+  for (const std::string& field : splitFields(reply)) {
+    if (startsWith(field, "UserInfo{")) ++n;
+  }
+  return n;
+}
+
+int GetCarVINNumer(const std::string& sid) {
+  addEventData("  получение VIN", 0, 100, InfoScaleType_secondsticker);
+  if (int rc = requireOnline(sid)) return rc;
+
+  adb::Result<std::string> reply = adbClient->shell(sid, "getprop", {"persist.sys.vehicle.vin"});
+  if (!reply.ok()) {
+    gError = 9003;
+    return 2;
+  }
+  std::string vin = trim(*reply.value);
+  if (!isAcceptableVIN(vin)) {
+    gError = 9004;
+    return 4;
+  }
+  VIN = vin;
+  addInfoData("VIN", VIN, InfoNormal);
+  return 0;
+}
+
+int GetCarECUType(const std::string& sid) {
+  addEventData("Получение типа ECU", 0, 100, InfoScaleType_secondsticker);
+  if (int rc = requireOnline(sid)) return rc;
+
+  adb::Result<std::string> product = adbClient->shell(sid, "getprop", {"ro.build.product"});
+  if (!product.ok()) {
+    gError = 9040;
+    return 2;
+  }
+  std::optional<UnitType> type = unitTypeOf(trim(*product.value));
+  if (!type) {
+    gError = 9041;
+    return 4;
+  }
+  isRestyle = *type == UnitType::restyle;
+  isRestWithoutRear = true;
+
+  adb::Result<std::string> users = adbClient->shell(sid, "pm", {"list", "users"});
+  if (!users.ok()) {
+    gError = 9003;
+    return 2;
+  }
+  const int foundUsers = countUserInfoFields(*users.value);
+  if (foundUsers >= kUsersWithRearScreen) isRestWithoutRear = false;
+
+  if (isRestyle) {
+    addInfoData("Тип ECU", "8295(restyle)", InfoNormal);
+    if (isRestWithoutRear) {
+      addInfoData("Задний экран", "НЕТ", InfoNormal);
+    } else {
+      addInfoData("Задний экран", "ДА", InfoNormal);
+      changeInfoData("Задний экран", "НА СВЯЗИ", InfoNormal);
+    }
+  } else {
+    addInfoData("Тип ECU", "8155(classic)", InfoNormal);
+  }
+  // The result text begins with a Cyrillic "О".
+  finishEventData("\xD0\x9EK", InfoNormal);
+  return 0;
+}
+
+}  // namespace vmx

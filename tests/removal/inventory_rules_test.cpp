@@ -1,0 +1,134 @@
+// Pure rules of the inventory: package listing, screens, store lookup,
+// cross-check, package-name validity and the package manager's replies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "removal/cross_check.h"
+#include "removal/package_list.h"
+#include "removal/package_name.h"
+#include "removal/pm_replies.h"
+#include "removal/screens.h"
+
+namespace vmx {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(PackageList, Table) {
+  struct Case {
+    const char* title;
+    std::string reply;
+    Names names;
+  } cases[] = {
+      {"plain", "package:com.a.b\npackage:android\n", {"com.a.b", "android"}},
+      {"warnings and blank lines skipped",
+       "WARNING: linker: something\n\npackage:com.a.b\n\n  \npackage:com.c\n",
+       {"com.a.b", "com.c"}},
+      {"prefix alone keeps an empty name", "package:\npackage:x.y\n", {"", "x.y"}},
+      {"CRLF", "package:com.a.b\r\npackage:com.c\r\n", {"com.a.b", "com.c"}},
+      {"fields split at any white space",
+       "package:a.b package:c.d\tjunk package:e",
+       {"a.b", "c.d", "e"}},
+      {"prefix is case sensitive", "Package:com.a\nPACKAGE:com.b\n", {}},
+      {"prefix must start the field", "xpackage:com.a\n", {}},
+      {"duplicates and order kept", "package:b\npackage:a\npackage:b\n", {"b", "a", "b"}},
+      {"empty reply", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(parsePackageList(c.reply), c.names);
+  }
+}
+
+std::string describe(const std::vector<ECUandUserAddr>& addrs) {
+  std::string out;
+  for (const auto& a : addrs) out += a.sid + "/" + std::to_string(a.uid) + "/" + a.letter + " ";
+  return out;
+}
+
+TEST(Screens, PerUnitType) {
+  struct Case {
+    bool restyle, withoutRear;
+    std::string f, r, expected;
+  } cases[] = {
+      {true, true, "Af", "", "Af/0/F Af/21473/P "},
+      {true, false, "Af", "", "Af/0/F Af/21473/P Af/6174/R "},
+      {true, false, "Af", "Br", "Af/0/F Af/21473/P Af/6174/R "},  // rear serial not consulted
+      {false, true, "Af", "Br", "Af/0/F Af/21473/P Br/0/R "},
+      {false, false, "Af", "", "Af/0/F Af/21473/P "},
+      {false, true, "", "Br", "Br/0/R "},
+      {false, true, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(describe(buildScreens(c.restyle, c.withoutRear, c.f, c.r)), c.expected);
+  }
+  EXPECT_STREQ(screenWord("R"), "заднего");
+  EXPECT_STREQ(screenWord("P"), " пассажирского");
+  EXPECT_STREQ(screenWord("F"), " главного");
+}
+
+TEST(StoreLookup, FirstScreenInOrderWins) {
+  const std::string store(kStoreApp);
+  EXPECT_EQ(findStoreScreen({{"a"}, {"b", store}, {store}}), 1);
+  EXPECT_EQ(findStoreScreen({{store}, {store}}), 0);
+  EXPECT_EQ(findStoreScreen({{"a"}, {}, {"com.velmorix.marketry2"}}), -1);
+  EXPECT_EQ(findStoreScreen({}), -1);
+}
+
+TEST(CrossCheck, Table) {
+  const std::string support(kSupportApp);
+  struct Case {
+    std::string name, sig, master;
+    Verdict verdict;
+  } cases[] = {
+      {"com.x", "a1b2c3d4", "a1b2c3d4", Verdict::remove},
+      {"com.x", "a1b2c3d5", "a1b2c3d4", Verdict::keep},
+      {"com.x", "A1B2C3D4", "a1b2c3d4", Verdict::keep},  // no case folding
+      {"com.x", "a1b2c3d", "a1b2c3d4", Verdict::keep},   // prefix is not equal
+      {std::string(kStoreApp), "a1b2c3d4", "a1b2c3d4", Verdict::remove},
+      {support, "a1b2c3d4", "a1b2c3d4", Verdict::remove},
+      {support, "a1b2c3d5", "a1b2c3d4", Verdict::supportMismatch},
+      {support, "a1b2c3d", "a1b2c3d4", Verdict::supportMismatch},
+      {"com.x", "", "", Verdict::keep},  // no master signature: nothing goes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.sig);
+    EXPECT_EQ(crossCheck(c.name, c.sig, c.master), c.verdict);
+  }
+}
+
+TEST(PackageName, Validity) {
+  for (const char* ok : {"android", "com.lixiang.psglauncher", "com.android.providers.telephony",
+                         "com.velmorix.marketry", "a_b.c9.D", "com.x2.3d"}) {
+    EXPECT_TRUE(isValidPackageName(ok)) << ok;
+  }
+  for (const char* bad :
+       {"", ".com.a", "com.a.", "com..a", "com.a;reboot", "com.a b", "-rf", "--user", "com.a|sh",
+        "$(reboot)", "com.a\nreboot", "com.a'", "com.a\"", "com/a", "пакет.ру", "com.a\r"}) {
+    EXPECT_FALSE(isValidPackageName(bad)) << bad;
+  }
+  EXPECT_TRUE(isValidPackageName(std::string(255, 'a')));
+  EXPECT_FALSE(isValidPackageName(std::string(256, 'a')));
+  EXPECT_EQ(displayableName("a\x1b[2Jb[red]"), "a?\?2Jb?red?");
+  EXPECT_EQ(displayableName(std::string(100, 'x')).size(), 80u);
+}
+
+TEST(PmReplies, Table) {
+  EXPECT_TRUE(uninstallSucceeded("Success\n"));
+  EXPECT_TRUE(uninstallSucceeded("Success\r\n"));
+  EXPECT_FALSE(uninstallSucceeded("Failure [DELETE_FAILED_INTERNAL_ERROR]\n"));
+  EXPECT_FALSE(uninstallSucceeded("Failure [not installed for 0]\n"));
+  EXPECT_FALSE(uninstallSucceeded(""));
+  EXPECT_FALSE(uninstallSucceeded("NoSuccess\n"));
+  const char* p = "com.lixiang.psglauncher";
+  EXPECT_TRUE(enableSucceeded("Package com.lixiang.psglauncher new state: enabled\n", p));
+  EXPECT_FALSE(enableSucceeded("Error: Unknown package: com.lixiang.psglauncher\n", p));
+  EXPECT_FALSE(enableSucceeded("Package com.lixiang.newlauncher new state: enabled\n", p));
+  EXPECT_FALSE(enableSucceeded("Package com.lixiang.psglauncher new state: disabled\n", p));
+}
+
+}  // namespace
+}  // namespace vmx

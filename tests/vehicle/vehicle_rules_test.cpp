@@ -1,0 +1,115 @@
+// Pure rules of the vehicle link: discovery decisions and identification.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vehicle/adb_server_start.h"
+#include "vehicle/telematics_discovery.h"
+#include "vehicle/vehicle_identity.h"
+
+namespace vmx {
+namespace {
+
+adb::DeviceEntry usb(const std::string& serial) {
+  return {serial, "device", {{"usb", "1-1"}, {"product", "p"}}};
+}
+adb::DeviceEntry noUsb(const std::string& serial) {
+  return {serial, "device", {{"product", "p"}}};
+}
+
+TEST(Discovery, WhichEntriesCount) {
+  struct Case {
+    const char* title;
+    std::vector<adb::DeviceEntry> list;
+    std::string host, f, r;
+  } cases[] = {
+      {"both", {usb("Af"), usb("Br")}, "MacOS ARM", "Af", "Br"},
+      {"upper-case letters ignored", {usb("AF"), usb("BR"), usb("Cx")}, "MacOS ARM", "", ""},
+      {"later entry wins", {usb("Af"), usb("Bf")}, "MacOS x86", "Bf", ""},
+      {"no usb attribute on macOS", {noUsb("Af")}, "MacOS ARM", "", ""},
+      {"empty usb attribute", {{"Af", "device", {{"usb", ""}}}}, "MacOS ARM", "", ""},
+      {"no usb attribute on Windows", {noUsb("Af")}, "Windows x64", "Af", ""},
+      {"state not looked at", {{"Ar", "unauthorized", {{"usb", "1"}}}}, "MacOS ARM", "", "Ar"},
+      {"empty serial", {usb("")}, "Windows x64", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::string f, r;
+    noteListedDevices(c.list, c.host, f, r);
+    EXPECT_EQ(f, c.f);
+    EXPECT_EQ(r, c.r);
+  }
+  std::string f = "Old-f", r;
+  noteListedDevices({}, "MacOS ARM", f, r);
+  EXPECT_EQ(f, "Old-f");  // a stored serial stays when the device is no longer listed
+}
+
+// Runs the decision over passes; each string names what the pass lists
+// ("" none, "f", "r", "fr"). Returns the pass (1-based) that ends, or 0.
+int endingPass(const std::vector<std::string>& passes) {
+  std::string f, r;
+  int waitCount = kDiscoveryWaitStart;
+  for (size_t p = 0; p < passes.size(); ++p) {
+    std::vector<adb::DeviceEntry> list;
+    for (char c : passes[p]) list.push_back(usb(std::string("S") + c));
+    noteListedDevices(list, "MacOS ARM", f, r);
+    if (discoveryEnds(f, r, waitCount)) return static_cast<int>(p) + 1;
+  }
+  return 0;
+}
+
+TEST(Discovery, PassesUntilTheEnd) {
+  std::vector<std::string> many(30, "");
+  EXPECT_EQ(endingPass({"fr"}), 1);
+  EXPECT_EQ(endingPass({"f", "f", "f", "f"}), 3);
+  EXPECT_EQ(endingPass({"", "", "r", "r", "r", "r", "r", "r"}), 7);  // fifth pass from its first
+  EXPECT_EQ(endingPass({"f", "r"}), 2);     // the second device ends it at once
+  EXPECT_EQ(endingPass({"f", "", ""}), 3);  // unplugged front stays known
+  EXPECT_EQ(endingPass(many), 0);
+}
+
+TEST(Identity, VINTable) {
+  for (const char* ok : {"LW1234567890ABCDE", "HLX0", "LW"}) EXPECT_TRUE(isAcceptableVIN(ok)) << ok;
+  for (const char* bad : {"", "lw123", "LX123", "hlx1", "XTA21099012345678", " LW1"}) {
+    EXPECT_FALSE(isAcceptableVIN(bad)) << bad;
+  }
+}
+
+TEST(Identity, ProductTable) {
+  struct Case {
+    const char* product;
+    std::optional<UnitType> type;
+  } cases[] = {
+      {"HU_SS3", UnitType::restyle},
+      {"HU_SS30", UnitType::restyle},
+      {"HU_SS2", UnitType::classic},
+      {"HU_SS", UnitType::classic},
+      {"hu_ss3", std::nullopt},
+      {"HU_S", std::nullopt},
+      {"", std::nullopt},
+      {"MSM8996", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unitTypeOf(c.product), c.type) << c.product;
+}
+
+TEST(Identity, UserCount) {
+  EXPECT_EQ(countUserInfoFields("Users:\n\tUserInfo{0:Driver:c13} running\n"
+                                "\tUserInfo{21473:Passenger:410} running\n"),
+            2);
+  EXPECT_EQ(countUserInfoFields("Users:\n\tUserInfo{0:Driver:c13} running\n"
+                                "\tUserInfo{21473:Passenger:410}\n\tUserInfo{6174:Rear:410}\n"),
+            3);
+  EXPECT_EQ(countUserInfoFields("xUserInfo{0} userinfo{1} UserInfo"), 0);
+  EXPECT_EQ(countUserInfoFields(""), 0);
+}
+
+TEST(ServerStart, ExecutableName) {
+  EXPECT_EQ(adbExecutablePath("/w/velmorix_uninst_tmp/", "Windows x64"),
+            "/w/velmorix_uninst_tmp/adb.exe");
+  EXPECT_EQ(adbExecutablePath("/w/", "MacOS ARM"), "/w/adb");
+  EXPECT_EQ(adbExecutablePath("/w/", "MacOS x86"), "/w/adb");
+}
+
+}  // namespace
+}  // namespace vmx
