@@ -1,0 +1,152 @@
+#include "https/client.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "https/trust.h"
+
+namespace https {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+struct Transfer {
+  CURL* curl = nullptr;
+  const Request* request = nullptr;
+  Response response;
+  bool headDelivered = false;
+  bool stoppedByCaller = false;
+
+  bool deliverHead() {
+    if (headDelivered) return true;
+    headDelivered = true;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    if (request && request->onHead && !request->onHead(response)) {
+      stoppedByCaller = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  // Each answer in a redirect chain starts with its own status line; only
+  // the last one's headers are kept.
+  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+    t->response.responded = true;
+    t->response.headers.clear();
+    return n;
+  }
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    t->response.headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                                     std::string(trimmed(line.substr(colon + 1))));
+  }
+  return n;
+}
+
+size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (!t->deliverHead()) return 0;
+  if (t->request && t->request->onBody && !t->request->onBody(std::string_view(data, n))) {
+    t->stoppedByCaller = true;
+    return 0;
+  }
+  return n;
+}
+
+Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
+                 const Request* request) {
+  globalInit();
+  Transfer t;
+  CurlHandle curl(curl_easy_init());
+  if (!curl) {
+    t.response.error = "cannot create an HTTP client";
+    return t.response;
+  }
+  t.curl = curl.get();
+  t.request = request;
+  std::array<char, CURL_ERROR_SIZE> errbuf{};
+
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf.data());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (timeout.count() > 0)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  if (headOnly) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeaderLine);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBodyPiece);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  if (!addExtraTrust(c)) {
+    t.response.error = "cannot load the extra trust anchor";
+    return t.response;
+  }
+
+  CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OK && t.response.responded && !t.deliverHead()) rc = CURLE_WRITE_ERROR;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
+  t.response.complete = rc == CURLE_OK && !t.stoppedByCaller;
+  if (rc != CURLE_OK) {
+    t.response.error = errbuf[0] ? std::string(errbuf.data()) : std::string(curl_easy_strerror(rc));
+  }
+  return t.response;
+}
+
+}  // namespace
+
+std::optional<std::string> Response::header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (equalsIgnoreCase(k, name)) return v;
+  }
+  return std::nullopt;
+}
+
+Response get(const Request& request) {
+  return perform(request.url, false, request.timeout, &request);
+}
+
+Response head(const std::string& url) {
+  return perform(url, true, std::chrono::milliseconds(0), nullptr);
+}
+
+}  // namespace https

@@ -1,0 +1,61 @@
+// Files and directories with permission bits, as the upkeep stages need
+// them: every failure is a false/empty result, never an exception.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace os {
+
+// One open file; closed when it goes out of scope.
+class File {
+ public:
+  File() = default;
+  // Takes ownership of an open descriptor.
+  explicit File(int fd) : fd_(fd) {}
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static File openRead(const std::string& path);
+  // Created when missing, truncated when present; `mode` before the umask.
+  static File createTruncate(const std::string& path, unsigned mode);
+
+  bool isOpen() const { return fd_ >= 0; }
+  // Bytes read (0 at the end), or -1 on a read error.
+  long long read(void* buf, size_t len);
+  bool writeAll(const void* buf, size_t len);
+  std::optional<uint64_t> size() const;
+  bool setMode(unsigned mode);
+  bool sync();
+  // Closes now; false when the system reports an error on close.
+  bool close();
+
+ private:
+  int fd_ = -1;
+};
+
+bool pathExists(const std::string& path);
+// Opens the file and reads its size; on failure errno says why.
+std::optional<uint64_t> fileSize(const std::string& path);
+bool makeDirectory(const std::string& path, unsigned mode);
+bool removeFile(const std::string& path);
+// Replaces a file already at `to`.
+bool moveFile(const std::string& from, const std::string& to);
+
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::string> readWholeFile(const std::string& path);
+
+// Puts `data` at `path` so that the path holds either its old file, whole, or
+// exactly the new bytes: a new file in the same directory, flushed to disk,
+// then moved over the old one. A symbolic link is followed to the file it
+// names. The old file's permission bits (and, where allowed, its owner) are
+// kept; a new path gets 0644. Nothing is left behind on failure.
+bool replaceFileContents(const std::string& path, std::span<const char> data);
+
+}  // namespace os

@@ -1,0 +1,28 @@
+// The host label of this build and the address of its installer on the
+// update server.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace vmx {
+
+inline constexpr const char* kHostMacArm = "MacOS ARM";
+inline constexpr const char* kHostMacIntel = "MacOS x86";
+inline constexpr const char* kHostWindows = "Windows x64";
+inline constexpr const char* kHostLinux = "Linux x64";
+
+// The label of the operating system and processor this program was built
+// for; empty when the pair has none.
+std::string buildHostLabel();
+
+// Sets HostOS: 0, or 1 with gError 8001 for a host without a label.
+int getCurrentHostOS();
+
+// "https://<update host>/installer/".
+std::string installerFolderURL();
+
+// (address of this host's installer, 0), or ("", 2) with gError 8005.
+std::pair<std::string, int> getInstallerURL();
+
+}  // namespace vmx

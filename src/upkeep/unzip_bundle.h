@@ -1,0 +1,18 @@
+// Unpacking the host's ADB tools into the workspace.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace vmx {
+
+// Writes every member of the host's embedded archive to tmpDirPath, each
+// with mode 0700. 0, or 1 with gError 2001 to 2005.
+int unzipBundle();
+
+// The same for any archive bytes and target directory (ending in "/").
+// Member names must be flat: a name with "/", "\\" or ".." is refused
+// (2003) before anything is written.
+int unzipArchive(std::span<const unsigned char> archive, const std::string& dir);
+
+}  // namespace vmx

@@ -1,0 +1,57 @@
+#include "upkeep/workspace.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <filesystem>
+
+#include "os/files.h"
+#include "os/self_path.h"
+#include "shared/globals.h"
+
+namespace vmx {
+namespace {
+
+int fail(int code) {
+  gError = code;
+  return 1;
+}
+
+}  // namespace
+
+std::string workspacePathFor(const std::string& executablePath) {
+  std::filesystem::path dir = std::filesystem::path(executablePath).parent_path();
+  return (dir / kWorkspaceName).lexically_normal().string() + "/";
+}
+
+int CheckWritePermission() {
+  auto exe = os::selfExecutablePath();
+  if (!exe) return fail(8009);
+
+  std::string workspace = workspacePathFor(*exe);
+  std::string dir = workspace.substr(0, workspace.size() - 1);
+  // Only the owner needs the directory: it will hold programs that we run.
+  if (!os::pathExists(dir) && !os::makeDirectory(dir, 0700)) return fail(8010);
+
+  std::string testFile = workspace + kWriteTestFile;
+  if (os::pathExists(testFile) && !os::removeFile(testFile)) return fail(8011);
+
+  std::array<unsigned char, kWriteTestSize> written{};
+  if (RAND_bytes(written.data(), static_cast<int>(written.size())) != 1) return fail(8012);
+
+  {
+    os::File f = os::File::createTruncate(testFile, 0666);
+    if (!f.isOpen() || !f.writeAll(written.data(), written.size()) || !f.close()) return fail(8012);
+  }
+
+  auto readBack = os::readWholeFile(testFile);
+  if (!readBack || readBack->size() != written.size() ||
+      readBack->compare(0, written.size(), reinterpret_cast<const char*>(written.data()),
+                        written.size()) != 0)
+    return fail(8013);
+
+  tmpDirPath = workspace;
+  return 0;
+}
+
+}  // namespace vmx

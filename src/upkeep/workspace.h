@@ -1,0 +1,22 @@
+// The working directory beside the executable and the proof that it can be
+// written and read back.
+#pragma once
+
+#include <string>
+
+namespace vmx {
+
+inline constexpr const char* kWorkspaceName = "velmorix_uninst_tmp";
+inline constexpr const char* kWriteTestFile = "testkey.k5";
+inline constexpr size_t kWriteTestSize = 1024;
+
+// The workspace for an executable path: its directory joined with the
+// workspace name, cleaned, "/" appended.
+std::string workspacePathFor(const std::string& executablePath);
+
+// Creates (mode 0700) or reuses the workspace, writes 1024 random bytes to
+// "testkey.k5" and reads them back. 0 with tmpDirPath set; 1 with gError
+// 8009 to 8013.
+int CheckWritePermission();
+
+}  // namespace vmx
