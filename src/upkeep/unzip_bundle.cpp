@@ -47,7 +47,7 @@ Archive openArchive(std::span<const unsigned char> bytes) {
   zip_error_fini(&error);
   if (!src) return nullptr;
   zip_error_init(&error);
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
   zip_error_fini(&error);
   if (!za) zip_source_free(src);  // owned by the archive only once it opened
   return Archive(za);
