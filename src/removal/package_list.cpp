@@ -1,16 +1,26 @@
 #include "removal/package_list.h"
 
 #include "removal/package_name.h"
-#include "shared/text.h"
 
 namespace vmx {
+namespace {
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+}  // namespace
 
 std::vector<std::string> parsePackageList(std::string_view reply) {
   constexpr std::string_view prefix = "package:";
   std::vector<std::string> names;
-  for (const std::string& field : splitFields(reply)) {
-    std::string f = trim(field);
-    if (startsWith(f, prefix)) names.push_back(trim(std::string_view(f).substr(prefix.size())));
+  // Fields are runs of non-white-space, so a field and the rest after its
+  // prefix are already trimmed; views avoid a copy per field.
+  size_t i = 0;
+  while (i < reply.size()) {
+    while (i < reply.size() && isSpace(reply[i])) ++i;
+    const size_t begin = i;
+    while (i < reply.size() && !isSpace(reply[i])) ++i;
+    const std::string_view field = reply.substr(begin, i - begin);
+    if (field.substr(0, prefix.size()) == prefix) names.emplace_back(field.substr(prefix.size()));
   }
   return names;
 }
