@@ -22,3 +22,31 @@ void ShowInfoBanner(const std::string& txt, int64_t level);
 void hideModalPage();
 
 }  // namespace vmx
+
+// ---- Inspection and test seams ----------------------------------------
+#include <functional>
+#include <vector>
+
+namespace vmx {
+
+// The banner as last shown (kept with or without a running application).
+struct BannerState {
+  bool visible = false;
+  std::string text;  // with the error line and exit prompt of a closing banner
+  int64_t level = 0;
+  std::vector<std::string> buttons;
+};
+BannerState currentBanner();
+
+// When set, questions are answered by this function (1 or 2) instead of the
+// user. Needed where no application runs; empty function to unset.
+void setQuestionAnswerer(std::function<int(const std::string& txt)> answerer);
+
+// What the closing banner's button does; by default exitProgram. Tests
+// replace it so that pressing the button does not end the test program.
+void setExitAction(std::function<void(int status)> action);
+
+// Back to the start state: no banner, no answerer, default exit action.
+void resetBanners();
+
+}  // namespace vmx

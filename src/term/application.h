@@ -1,0 +1,80 @@
+// The application: one event loop on the thread that calls run(), an input
+// queue and an update queue. Other threads reach the screen only through
+// queueUpdateDraw, which blocks until the loop has run the job and redrawn.
+// The loop sleeps in poll() between events.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "term/backend.h"
+#include "term/primitive.h"
+#include "term/screen.h"
+#include "term/unique_fd.h"
+
+namespace term {
+
+class Application {
+ public:
+  static constexpr size_t kQueueCapacity = 100;
+
+  explicit Application(std::unique_ptr<Backend> backend);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  void setRoot(std::shared_ptr<Primitive> root);
+
+  // Runs the loop until stop() or Ctrl+C. False with the reason when the
+  // terminal could not be taken over. The terminal is given back either way.
+  bool run(std::string* error);
+
+  // Any thread. Ends the loop after the job it is running.
+  void stop();
+
+  // Any thread. Runs fn on the loop, redraws, then returns. Jobs sent before
+  // the loop runs wait for it; once the loop has ended they are dropped. On
+  // the loop thread itself fn runs at once (the redraw follows later).
+  void queueUpdateDraw(std::function<void()> fn);
+
+  // Any thread. Puts a key on the input queue as if it had been typed.
+  void postKey(const KeyEvent& key);
+
+  bool isLoopThread() const;
+  bool hasEnded() const;
+  Backend& backend() { return *backend_; }
+
+ private:
+  struct Job {
+    std::function<void()> fn;
+    bool done = false;
+  };
+
+  void wake();
+  void drainWake();
+  void draw();
+  void dispatch(const KeyEvent& k);
+  void releaseWaiters();
+
+  std::unique_ptr<Backend> backend_;
+  std::shared_ptr<Primitive> root_;
+  Screen screen_;
+  UniqueFd wakeRead_;
+  UniqueFd wakeWrite_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+  std::deque<KeyEvent> keys_;
+  bool stopRequested_ = false;
+  bool ended_ = false;
+  std::thread::id loopThread_;
+  bool needDraw_ = false;
+};
+
+}  // namespace term
