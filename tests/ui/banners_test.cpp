@@ -1,0 +1,262 @@
+#include "ui/banners.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "adb/client.h"
+#include "headless_app.h"
+
+namespace vmx {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const char* const kExitPrompt = "\n\nНажмите ENTER для выхода";
+
+// ---- Without an application (as the workflow's unit tests run) ----------
+
+class BannersNoApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetBanners();
+    resetRunState();
+    ASSERT_FALSE(uiApp);
+  }
+  void TearDown() override {
+    resetBanners();
+    resetRunState();
+  }
+};
+
+TEST_F(BannersNoApp, ErrorLineOnlyOutsideTheHostRange) {
+  struct Case {
+    int64_t code;
+    bool shown;
+  };
+  const Case cases[] = {{0, false},    {7999, true}, {8000, false}, {8005, false},
+                        {8999, false}, {9000, true}, {10003, true}, {-1, true}};
+  const std::string msg = "Фатальная ошиибка. Не удается подключиться к блоку. Попробуйте еще раз.";
+  for (const auto& c : cases) {
+    gError = c.code;
+    ShowInfoBanner(msg, InfoError);
+    BannerState b = currentBanner();
+    std::string want = msg;
+    if (c.shown) want += "\nERROR: " + std::to_string(c.code);
+    want += kExitPrompt;
+    EXPECT_EQ(b.text, want) << c.code;
+    EXPECT_TRUE(b.visible);
+    EXPECT_EQ(b.level, InfoError);
+    EXPECT_EQ(b.buttons, std::vector<std::string>{"Выход"});
+  }
+}
+
+TEST_F(BannersNoApp, WorkspaceIsDeletedOnlyWhenSet) {
+  fs::path dir = fs::temp_directory_path() / ("vmx_banner_" + std::to_string(getpid()));
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "sub" / "f") << "x";
+  fs::path keep = fs::temp_directory_path() / ("vmx_keep_" + std::to_string(getpid()));
+  fs::create_directories(keep);
+
+  tmpDirPath.clear();
+  ShowInfoBanner("", InfoNormal);
+  EXPECT_TRUE(fs::exists(dir));
+  EXPECT_TRUE(fs::exists(keep));
+
+  tmpDirPath = dir.string() + "/";
+  ShowInfoBanner("", InfoNormal);
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_TRUE(fs::exists(keep));
+  // A workspace that is already gone is no failure.
+  ShowInfoBanner("Готово", InfoNormal);
+  EXPECT_EQ(currentBanner().text, std::string("Готово") + kExitPrompt);
+  fs::remove_all(keep);
+}
+
+// A listener standing in for the own ADB server: records the first request.
+class KillListener {
+ public:
+  KillListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    request_ = std::async(std::launch::async, [this] {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return std::string();
+      char buf[64];
+      ssize_t n = read(c, buf, sizeof buf);
+      close(c);
+      return n > 0 ? std::string(buf, size_t(n)) : std::string();
+    });
+  }
+  ~KillListener() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+  }
+  int port() const { return port_; }
+  std::string request() {
+    return request_.wait_for(3s) == std::future_status::ready ? request_.get() : "";
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::future<std::string> request_;
+};
+
+TEST_F(BannersNoApp, StopsTheOwnServerThenWaitsTwoSeconds) {
+  setTimeDivisor(10);
+  auto t0 = std::chrono::steady_clock::now();
+  ShowInfoBanner("", InfoNormal);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms) << "no client: no wait";
+
+  KillListener server;
+  adbClient = adb::Client::make("/bin/true", server.port());
+  ASSERT_TRUE(adbClient);
+  t0 = std::chrono::steady_clock::now();
+  ShowInfoBanner("", InfoNormal);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 190ms);
+  EXPECT_EQ(server.request(), "0009host:kill");
+  setTimeDivisor(1);
+}
+
+TEST_F(BannersNoApp, QuestionsUseTheAnswererAndWaitBanners) {
+  std::string asked;
+  setQuestionAnswerer([&](const std::string& txt) {
+    asked = txt;
+    return 2;
+  });
+  EXPECT_EQ(ShowQuestionBanner("Продолжить?", "ДА", "НЕТ"), 2);
+  EXPECT_EQ(asked, "Продолжить?");
+  EXPECT_FALSE(currentBanner().visible);
+  EXPECT_EQ(currentBanner().buttons, (std::vector<std::string>{"ДА", "НЕТ"}));
+  setQuestionAnswerer([](const std::string&) { return 1; });
+  EXPECT_EQ(ShowQuestionBannerW("Точно?", "ДА", "НЕТ"), 1);
+
+  ShowWaitForBanner("Авторизуйте соединение на экране (экранах) автомобиля", InfoWaring);
+  EXPECT_TRUE(currentBanner().visible);
+  EXPECT_TRUE(currentBanner().buttons.empty());
+  hideModalPage();
+  EXPECT_FALSE(currentBanner().visible);
+}
+
+// ---- On the headless screen -----------------------------------------------
+
+class Banners : public HeadlessApp {
+ protected:
+  void SetUp() override {
+    HeadlessApp::SetUp();
+    setTimeDivisor(1);
+  }
+
+  std::future<int> ask(const std::string& txt, const std::string& a, const std::string& b,
+                       bool warning = false) {
+    auto f = std::async(std::launch::async, [=] {
+      return warning ? ShowQuestionBannerW(txt, a, b) : ShowQuestionBanner(txt, a, b);
+    });
+    EXPECT_TRUE(waitFor(txt));
+    return f;
+  }
+
+  void press(std::initializer_list<term::Key> keys) {
+    for (term::Key k : keys) uiApp->postKey(term::KeyEvent{k});
+  }
+};
+
+TEST_F(Banners, QuestionAnswersByKeys) {
+  struct Case {
+    const char* first;
+    const char* second;
+    std::vector<term::Key> keys;
+    int answer;
+  };
+  using K = term::Key;
+  const Case cases[] = {
+      {"ДА", "НЕТ", {K::enter}, 1},
+      {"ДА", "НЕТ", {K::tab, K::enter}, 2},
+      {"ДА", "НЕТ", {K::right, K::left, K::enter}, 1},
+      {"ДА", "НЕТ", {K::down, K::enter}, 2},
+      {"Один", "Один", {K::tab, K::enter}, 1},
+  };
+  for (const auto& c : cases) {
+    auto answer = ask("Вопрос?", c.first, c.second);
+    for (K k : c.keys) press({k});
+    ASSERT_EQ(answer.wait_for(3s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), c.answer);
+    EXPECT_FALSE(ui_pages->isVisible("modal"));
+    EXPECT_FALSE(screenHas("Вопрос?"));
+  }
+}
+
+TEST_F(Banners, EscapeAndOtherKeysChangeNothing) {
+  auto answer = ask("Вопрос?", "ДА", "НЕТ");
+  press({term::Key::escape, term::Key::rune});
+  EXPECT_EQ(answer.wait_for(300ms), std::future_status::timeout);
+  EXPECT_TRUE(screenHas("Вопрос?"));
+  press({term::Key::enter});
+  ASSERT_EQ(answer.wait_for(3s), std::future_status::ready);
+  EXPECT_EQ(answer.get(), 1);
+}
+
+TEST_F(Banners, ColoursAndOneModalPageAtATime) {
+  auto first = ask("Первый вопрос", "ДА", "НЕТ");
+  EXPECT_EQ(backgroundAt("Первый вопрос"), term::colors::yellowGreen);
+  press({term::Key::enter});
+  first.get();
+  auto second = ask("Второй вопрос", "ДА", "НЕТ", true);
+  EXPECT_EQ(backgroundAt("Второй вопрос"), term::colors::red);
+  EXPECT_EQ(ui_pages->pageNames(), (std::vector<std::string>{"main", "modal"}));
+  press({term::Key::enter});
+  second.get();
+
+  ShowWaitForBanner("Авторизуйте", InfoWaring);
+  EXPECT_TRUE(screenHas("Авторизуйте"));
+  EXPECT_EQ(backgroundAt("Авторизуйте"), term::colors::orange);
+  // Keys press nothing on a banner without buttons.
+  press({term::Key::enter});
+  uiApp->queueUpdateDraw([] {});
+  EXPECT_TRUE(screenHas("Авторизуйте"));
+  hideModalPage();
+  EXPECT_FALSE(screenHas("Авторизуйте"));
+}
+
+TEST_F(Banners, ClosingBannerButtonEndsTheProgramWithZero) {
+  std::promise<int> status;
+  setExitAction([&](int s) { status.set_value(s); });
+  gError = 10003;
+  ShowInfoBanner("Фатальная ошиибка.", InfoError);
+  EXPECT_TRUE(screenHas("Фатальная ошиибка."));
+  EXPECT_TRUE(screenHas("ERROR: 10003"));
+  EXPECT_TRUE(screenHas("Нажмите ENTER для выхода"));
+  EXPECT_TRUE(screenHas("Выход"));
+  EXPECT_EQ(backgroundAt("Фатальная"), term::colors::red);
+  press({term::Key::escape});
+  press({term::Key::enter});
+  auto f = status.get_future();
+  ASSERT_EQ(f.wait_for(3s), std::future_status::ready);
+  EXPECT_EQ(f.get(), 0);
+}
+
+TEST_F(Banners, SuccessBannerIsGreen) {
+  setExitAction([](int) {});
+  ShowInfoBanner("Удаление завершено", InfoNormal);
+  EXPECT_EQ(backgroundAt("Удаление завершено"), term::colors::green);
+  EXPECT_FALSE(screenHas("ERROR"));
+}
+
+}  // namespace
+}  // namespace vmx

@@ -1,0 +1,117 @@
+#include "ui/process_pane.h"
+
+#include "pane_fixture.h"
+#include "ui/app.h"
+
+namespace vmx {
+namespace {
+
+using term::colors::blue;
+using term::colors::darkGray;
+using term::colors::green;
+using term::colors::lightCyan;
+using term::colors::orange;
+using term::colors::red;
+using term::colors::white;
+using term::colors::yellow;
+
+class ProcessPane : public PaneTest {};
+
+TEST_F(ProcessPane, FinishedEventsShowDottedResultsColouredByLevel) {
+  struct Case {
+    int64_t level;
+    term::Color color;
+  };
+  const Case cases[] = {{InfoNeutal, white}, {InfoNormal, green}, {InfoWaring, orange},
+                        {InfoError, red},    {InfoCritical, red}, {InfoNeutralGray, blue},
+                        {-1, blue},          {42, blue}};
+  for (const auto& c : cases) InfoEvents.push_back({"Запуск сервера", c.level, "СБОЙ"});
+  term::Screen s = drawn(drawProcessPane, 112, 39);
+  EXPECT_EQ(row(s, 0, 112).find("Процесс удаления Velmorix"), size_t(43));
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    int y = 2 + i;
+    EXPECT_EQ(row(s, y, 112), dotted("Запуск сервера", "СБОЙ", 112)) << i;
+    EXPECT_EQ(s.at(1 + 1, y + 1).fg, white);                  // name
+    EXPECT_EQ(s.at(1 + 20, y + 1).fg, darkGray);              // a dot
+    EXPECT_EQ(s.at(1 + 107, y + 1).fg, cases[i].color) << i;  // result
+    EXPECT_EQ(s.at(1 + 111, y + 1).ch, U' ');
+  }
+  // Nothing running: the row under the list is blank.
+  EXPECT_EQ(row(s, 2 + int(std::size(cases)), 112), std::string(112, ' '));
+  EXPECT_TRUE(isWinSizeOK.load());
+}
+
+TEST_F(ProcessPane, RunningEventShowsItsScale) {
+  struct Case {
+    int64_t scale;
+    uint64_t progress, full;
+    const char* text;
+    uint64_t fullAfter;
+  };
+  const Case cases[] = {
+      {InfoScaleType_percent, 42, 0, "42 %", 0},
+      {InfoScaleType_secondsticker, 5, 0, "5 s", 0},
+      {InfoScaleType_megabytes, 1572864, 10485760, "1.5 / 10.0 Mb (15.0 %)", 10485760},
+      {InfoScaleType_megabytes, 0, 0, "0.0 / 0.0 Mb (0.0 %)", 1},
+      {InfoScaleType_megabytes, 5, 0, "0.0 / 0.0 Mb (500.0 %)", 1},
+      {InfoScaleType_static, 0, 0, "Ждём окно", 0},
+      {4, 1, 1, "PROG", 1},
+      {-1, 1, 1, "PROG", 1},
+  };
+  for (const auto& c : cases) {
+    resetRecords();
+    InfoEvents.push_back({"Готово", InfoNormal, "OK"});
+    OngoingEvent = {"Загрузка", c.progress, c.full, c.scale, "Ждём окно"};
+    term::Screen s = drawn(drawProcessPane, 112, 39);
+    EXPECT_EQ(row(s, 3, 112), dotted("Загрузка", c.text, 112)) << c.text;
+    EXPECT_EQ(s.at(2, 4).fg, lightCyan);
+    EXPECT_EQ(s.at(110, 4).fg, yellow);
+    EXPECT_EQ(OngoingEvent.infoProgressTFull, c.fullAfter) << c.text;
+  }
+}
+
+TEST_F(ProcessPane, SizeTestWarnsOverTheRule) {
+  struct Case {
+    int w, h;
+    bool ok;
+  };
+  const Case cases[] = {{99, 39, false}, {112, 19, false}, {100, 20, true}, {99, 19, false}};
+  for (const auto& c : cases) {
+    isWinSizeOK = !c.ok;
+    term::Screen s = drawn(drawProcessPane, c.w, c.h);
+    EXPECT_EQ(isWinSizeOK.load(), c.ok) << c.w << "x" << c.h;
+    std::string rule = row(s, 1, c.w);
+    bool warned = rule.find("=НЕОБХОДИМО УВЕЛИЧИТЬ РАЗМЕР ЭТОГО ОКНА=") != std::string::npos;
+    EXPECT_EQ(warned, !c.ok) << c.w << "x" << c.h;
+    EXPECT_EQ(rule.substr(0, 6), "   ─") << "the rule's left end stays visible";
+    if (warned) {
+      int at = int(utf8Length(rule.substr(0, rule.find("="))));
+      EXPECT_EQ(s.at(1 + at, 2).fg, red);
+    }
+  }
+}
+
+TEST_F(ProcessPane, ShowsOnlyTheLatestEventsThatFit) {
+  for (int i = 0; i < 30; ++i) InfoEvents.push_back({"Шаг " + std::to_string(i), InfoNormal, "OK"});
+  OngoingEvent = {"Идёт", 3, 0, InfoScaleType_secondsticker, ""};
+  // 20 rows: events 14..29 on rows 2..17, the running event on row 18.
+  term::Screen s = drawn(drawProcessPane, 100, 20);
+  EXPECT_EQ(row(s, 2, 100), dotted("Шаг 14", "OK", 100));
+  EXPECT_EQ(row(s, 17, 100), dotted("Шаг 29", "OK", 100));
+  EXPECT_EQ(row(s, 18, 100), dotted("Идёт", "3 s", 100));
+  // With the warning the list starts a row lower: the running event lands on the last row.
+  term::Screen w = drawn(drawProcessPane, 99, 20);
+  EXPECT_EQ(row(w, 3, 99), dotted("Шаг 14", "OK", 99));
+  EXPECT_EQ(row(w, 19, 99), dotted("Идёт", "3 s", 99));
+  EXPECT_EQ(InfoEvents.size(), 30u);
+}
+
+TEST_F(ProcessPane, LongNameIsOverlappedByTheResult) {
+  std::string name(120, 'n');
+  InfoEvents.push_back({name, InfoNormal, "OK"});
+  term::Screen s = drawn(drawProcessPane, 100, 20);
+  EXPECT_EQ(row(s, 2, 100), " " + std::string(96, 'n') + "OK" + "n");
+}
+
+}  // namespace
+}  // namespace vmx
