@@ -199,15 +199,21 @@ void Server::run() {
       if (c < 0) continue;
       timeval tv{10, 0};  // a silent client must not hold the car for ever
       ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      serve(c);
+      bool reset = serve(c);
+      // The state is on disk before the client sees the connection end.
       if (car_.takeChanged()) writeState();
+      if (reset) {
+        closeWithReset(c);
+      } else {
+        ::close(c);
+      }
     }
   }
   writeState();
   if (!files_.pidfile.empty()) ::unlink(files_.pidfile.c_str());
 }
 
-void Server::serve(int fd) {
+bool Server::serve(int fd) {
   const Scenario& sc = car_.scenario();
   std::string serial;  // set once the connection is switched to a device
   bool onDevice = false;
@@ -233,11 +239,7 @@ void Server::serve(int fd) {
       break;
     }
     if (fault && fault->action == FaultAction::drop) {
-      if (fault->reset) {
-        closeWithReset(fd);
-        return;
-      }
-      break;
+      return fault->reset;
     }
 
     Reply r = onDevice ? car_.onDevice(serial, req) : car_.host(req);
@@ -247,11 +249,7 @@ void Server::serve(int fd) {
     }
     if (fault && fault->action == FaultAction::dropMidReply) {
       sendAll(fd, "OKAY" + r.payload.substr(0, fault->afterBytes));
-      if (fault->reset) {
-        closeWithReset(fd);
-        return;
-      }
-      break;
+      return fault->reset;
     }
     if (r.kill) {
       sendAll(fd, "OKAY");
@@ -277,7 +275,7 @@ void Server::serve(int fd) {
     sendAll(fd, "OKAY" + r.payload);
     break;
   }
-  ::close(fd);
+  return false;
 }
 
 }  // namespace carsim

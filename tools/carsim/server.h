@@ -27,7 +27,8 @@ class Server {
   void run();
 
  private:
-  void serve(int fd);
+  // Answers one connection; true when it is to be closed with a reset.
+  bool serve(int fd);
   void log(const std::string& request);
   void writeState();
 
