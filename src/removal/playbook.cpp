@@ -1,8 +1,11 @@
 #include "removal/playbook.h"
 
+#include "removal/playbook_stages.h"
+
 namespace vmx {
 
-// Filled in with the stages as they land.
-void installMainPlayBook() {}
+void installMainPlayBook() {
+  if (runPreparationStages()) runVehicleStages();
+}
 
 }  // namespace vmx
