@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tmux_session.h"
+
+namespace vmx {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TmuxSession;
+
+const std::string kProgram = VMX_PROGRAM;
+
+// Runs the program, then reports how it ended and the terminal's modes.
+std::string wrapped() {
+  return "'" + kProgram + "'; echo \"EXIT:$?\"; stty -a | tr '\\n' ' '; echo; sleep 60";
+}
+
+// The child of the window's shell, i.e. the program.
+int programPid(const TmuxSession& t) {
+  int shell = t.panePid();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == shell) return std::atoi(entry.path().filename().c_str());
+  }
+  return -1;
+}
+
+bool hasRed(const std::string& line) {
+  for (const char* sgr : {"\x1b[31m", "\x1b[91m", "38;5;9m", "38;5;196m", "\x1b[31;", "\x1b[91;"}) {
+    if (line.find(sgr) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The window-size stage is checked once the workflow opens it.
+bool playbookOpensWindowStage() {
+  const char* src = std::getenv("VMX_SOURCE_DIR");
+  if (!src) return false;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(src) + "/src/removal")) {
+    std::ifstream f(e.path());
+    std::stringstream ss;
+    ss << f.rdbuf();
+    if (ss.str().find("Установка размера окна") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(Program, ShowsTheBorderedLayoutAt160x48) {
+  TmuxSession t("exec '" + kProgram + "'", 160, 48);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitForText("Процесс удаления Velmorix", 10s)) << t.capture();
+  auto lines = t.lines();
+  ASSERT_GE(lines.size(), 48u);
+  EXPECT_EQ(lines[0].rfind("┌", 0), 0u);
+  EXPECT_NE(lines[5].find("┬"), std::string::npos);
+  EXPECT_NE(lines[45].find("┴"), std::string::npos);
+  EXPECT_EQ(lines[47].rfind("└", 0), 0u);
+  EXPECT_NE(lines[6].find("Информация "), std::string::npos);
+  EXPECT_NE(lines[2].find("__ _____| |_ __"), std::string::npos);
+  auto colored = t.lines(true);
+  EXPECT_TRUE(hasRed(colored[2])) << colored[2];
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
+
+  if (playbookOpensWindowStage()) {
+    EXPECT_TRUE(t.waitForText("OK", 10s));
+    bool found = false;
+    for (const auto& l : t.lines()) {
+      if (l.find("Установка размера окна") != std::string::npos &&
+          l.find("OK") != std::string::npos)
+        found = true;
+    }
+    EXPECT_TRUE(found) << t.capture();
+  }
+}
+
+TEST(Program, SmallWindowShowsTheSizeWarning) {
+  TmuxSession t("exec '" + kProgram + "'", 99, 20);
+  ASSERT_TRUE(t.started());
+  EXPECT_TRUE(t.waitForText("=НЕОБХОДИМО УВЕЛИЧИТЬ РАЗМЕР ЭТОГО ОКНА=", 10s)) << t.capture();
+  // Enlarged, the warning goes at the next redraw.
+  t.resize(160, 48);
+  EXPECT_TRUE(TmuxSession::waitUntil(
+      [&] { return t.capture().find("НЕОБХОДИМО") == std::string::npos; }, 5s))
+      << t.capture();
+}
+
+TEST(Program, CtrlCEndsWithZeroAndGivesTheTerminalBack) {
+  {
+    TmuxSession t("exec '" + kProgram + "'", 160, 48);
+    ASSERT_TRUE(t.waitForText("Информация", 10s));
+    t.sendKeys({"C-c"});
+    EXPECT_EQ(t.waitForExit(5s), std::optional<int>(0));
+    EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  }
+  TmuxSession t(wrapped(), 160, 48);
+  ASSERT_TRUE(t.waitForText("Информация", 10s));
+  t.sendKeys({"C-c"});
+  ASSERT_TRUE(t.waitForText("EXIT:0", 5s)) << t.capture();
+  ASSERT_TRUE(t.waitForText("icanon", 5s));
+  std::string screen = t.capture();
+  EXPECT_EQ(screen.find("Информация"), std::string::npos) << "alternate screen left";
+  EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("-echo "), std::string::npos) << screen;
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+}
+
+TEST(Program, FatalSignalsRestoreTheTerminal) {
+  struct Case {
+    int sig;
+    const char* exitLine;
+  };
+  const Case cases[] = {{SIGTERM, "EXIT:143"}, {SIGHUP, "EXIT:129"}, {SIGINT, "EXIT:0"}};
+  for (const auto& c : cases) {
+    TmuxSession t(wrapped(), 160, 48);
+    ASSERT_TRUE(t.waitForText("Информация", 10s));
+    int pid = programPid(t);
+    ASSERT_GT(pid, 0);
+    kill(pid, c.sig);
+    ASSERT_TRUE(t.waitForText(c.exitLine, 5s)) << c.sig << "\n" << t.capture();
+    ASSERT_TRUE(t.waitForText("icanon", 5s));
+    std::string screen = t.capture();
+    EXPECT_EQ(screen.find("-icanon"), std::string::npos) << c.sig;
+    EXPECT_EQ(screen.find("Информация"), std::string::npos) << c.sig;
+    EXPECT_EQ(t.format("#{alternate_on}"), "0") << c.sig;
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1") << c.sig;
+  }
+}
+
+TEST(Program, WithoutATerminalWritesOnlyTheResizeRequestAndExitsTwo) {
+  int status = -1;
+  std::string out = TmuxSession::run({kProgram}, &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(out, "\x1b[8;48;160t");
+}
+
+}  // namespace
+}  // namespace vmx
