@@ -91,6 +91,12 @@ Child::Child(const std::vector<std::string>& argv) {
   if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
 }
 
+bool Child::alive() {
+  if (pid_ <= 0) return false;
+  if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+  return pid_ > 0;
+}
+
 Child::~Child() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);

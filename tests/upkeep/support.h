@@ -38,7 +38,8 @@ class Child {
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
-  bool running() const { return pid_ > 0; }
+  // False once it has ended (it is then reaped).
+  bool alive();
 
  private:
   pid_t pid_ = -1;

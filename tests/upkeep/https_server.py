@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Loopback update server for the upkeep tests.
+
+Serves ROOT over HTTPS (ROOT/installer/... at /installer/...). Modes:
+  files    static files; an installer (not a checksum) is sent in slow pieces
+  nohead   HEAD answered with 405
+  nolength HEAD answered without Content-Length
+  cut      GET of a file that is not a checksum sends half the body, then closes
+  hang     TCP only: accepts connections and never answers
+"""
+import argparse
+import os
+import socket
+import ssl
+import time
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--port", type=int, required=True)
+    p.add_argument("--cert", required=True)
+    p.add_argument("--key", required=True)
+    p.add_argument("--root", required=True)
+    p.add_argument("--mode", default="files")
+    a = p.parse_args()
+
+    if a.mode == "hang":
+        hang(a.port)
+        return
+
+    class Handler(SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kw):
+            super().__init__(*args, directory=a.root, **kw)
+
+        def log_message(self, *args):
+            pass
+
+        def do_HEAD(self):
+            if a.mode == "nohead":
+                self.send_error(405)
+                return
+            if a.mode == "nolength":
+                path = self.translate_path(self.path)
+                if not os.path.isfile(path):
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.end_headers()
+                return
+            super().do_HEAD()
+
+        def do_GET(self):
+            path = self.translate_path(self.path)
+            if a.mode == "cut" and os.path.isfile(path) and not path.endswith(".md5"):
+                with open(path, "rb") as f:
+                    data = f.read()
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data[: len(data) // 2])
+                self.wfile.flush()
+                self.connection.shutdown(socket.SHUT_RDWR)
+                self.close_connection = True
+                return
+            if os.path.isfile(path) and not path.endswith(".md5"):
+                self.send_slowly(path)
+                return
+            super().do_GET()
+
+        def send_slowly(self, path):
+            # An installer arrives over a while, so progress can be watched.
+            with open(path, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            for at in range(0, len(data), 64 * 1024):
+                self.wfile.write(data[at:at + 64 * 1024])
+                self.wfile.flush()
+                time.sleep(0.005)
+
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(a.cert, a.key)
+    httpd = ThreadingHTTPServer(("127.0.0.1", a.port), Handler)
+    httpd.daemon_threads = True
+    httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
+    httpd.serve_forever()
+
+
+def hang(port):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", port))
+    s.listen(16)
+    held = []
+    while True:
+        c, _ = s.accept()
+        held.append(c)
+
+
+if __name__ == "__main__":
+    main()
