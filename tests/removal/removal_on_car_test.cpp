@@ -1,0 +1,497 @@
+// processWithInstallation against the simulated car: what it removes, what it
+// leaves, what it enables, what it tells the user and which code it leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "adb/client.h"
+#include "carsim_fixture.h"
+#include "removal/process_with_installation.h"
+#include "shared/clock.h"
+#include "shared/globals.h"
+#include "ui/records.h"
+
+namespace vmx {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kPort = 51038;  // the test runs in its own network namespace
+const std::string kFront = "LI8155A0001f";
+const std::string kRear = "LI8155A0001r";
+const std::string kStoreSig = "a1b2c3d4";
+
+json loadScenario(const std::string& name) {
+  std::ifstream in(carsim::scenarioPath(name));
+  return json::parse(in);
+}
+
+json* findPackage(json& scenario, const std::string& serial, const std::string& name) {
+  for (json& d : scenario["devices"]) {
+    if (d["serial"] != serial) continue;
+    for (json& p : d["packages"]) {
+      if (p["name"] == name) return &p;
+    }
+  }
+  return nullptr;
+}
+
+void removePackage(json& scenario, const std::string& name) {
+  for (json& d : scenario["devices"]) {
+    auto& pk = d["packages"];
+    pk.erase(std::remove_if(pk.begin(), pk.end(), [&](const json& p) { return p["name"] == name; }),
+             pk.end());
+  }
+}
+
+// (serial, shell line) of every shell request, in order.
+using Commands = std::vector<std::pair<std::string, std::string>>;
+
+Commands shellCommands(const carsim::CarFixture& car) {
+  Commands out;
+  std::string serial;
+  for (const std::string& line : car.logLines()) {
+    if (line.rfind("host:transport:", 0) == 0) serial = line.substr(15);
+    if (line.rfind("shell:", 0) == 0) out.emplace_back(serial, line.substr(6));
+  }
+  return out;
+}
+
+Commands withPrefix(const Commands& all, const std::string& prefix) {
+  Commands out;
+  for (const auto& c : all) {
+    if (c.second.rfind(prefix, 0) == 0) out.push_back(c);
+  }
+  return out;
+}
+
+// package name -> (signature, users) per serial.
+using Packages = std::map<std::string, std::map<std::string, std::pair<std::string, json>>>;
+
+Packages packagesOf(const json& state) {
+  Packages out;
+  for (const json& d : state["devices"]) {
+    for (const json& p : d["packages"]) {
+      out[d["serial"]][p["name"]] = {p["signature"], p["users"]};
+    }
+  }
+  return out;
+}
+
+std::string infoValue(const std::string& label) {
+  std::string value;
+  for (const InfoElement& e : InfoData) {
+    if (e.infoName == label) value = e.infoResult;
+  }
+  return value;
+}
+
+std::string eventResult(const std::string& name) {
+  for (const InfoElement& e : InfoEvents) {
+    if (e.infoName == name) return e.infoResult;
+  }
+  return "<none>";
+}
+
+bool anyEventStartsWith(const std::string& prefix, const std::string& result) {
+  for (const InfoElement& e : InfoEvents) {
+    if (e.infoName.rfind(prefix, 0) == 0 && e.infoResult == result) return true;
+  }
+  return false;
+}
+
+// The state query that comes after `skip` others answers "unauthorized" once
+// (a state other than online), while the device's transports keep working.
+json unauthorizedQuery(const std::string& serial, int skip) {
+  return {{"request", "host-serial:" + serial + ":get-state"},
+          {"action", "fail"},
+          {"message", "device unauthorized."},
+          {"skip", skip},
+          {"times", 1}};
+}
+
+class RemovalOnCar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetRunState();
+    resetRecords();
+    setTimeDivisor(50);
+  }
+  void TearDown() override {
+    adbClient.reset();
+    car_.reset();
+    setTimeDivisor(1);
+  }
+
+  // Starts the car and points the program's client at it.
+  void startCar(const json& scenario) {
+    car_.emplace(carsim::CarFixture::fromJson(kPort, scenario.dump()));
+    std::string error;
+    ASSERT_TRUE(car_->start(&error)) << error;
+    adbClient = adb::Client::make(carsim::executablePath(), kPort, &error);
+    ASSERT_TRUE(adbClient) << error;
+    // The server writes its first state just after it starts listening.
+    json state;
+    for (int i = 0; i < 200 && !state.is_object(); ++i) {
+      state = car_->state();
+      if (!state.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(state.is_object());
+    before_ = packagesOf(state);
+  }
+
+  // Nothing signed otherwise was touched, and no removal request ever named
+  // a package signed otherwise, whatever the car answered.
+  void expectNothingElseTouched() {
+    const Packages after = packagesOf(car_->state());
+    for (const auto& [serial, pkgs] : before_) {
+      for (const auto& [name, was] : pkgs) {
+        if (was.first != kStoreSig) {
+          EXPECT_EQ(after.at(serial).at(name).second, was.second) << name;
+        }
+      }
+    }
+    for (const auto& [serial, line] : withPrefix(shellCommands(*car_), "pm uninstall ")) {
+      const std::string name = line.substr(line.rfind(' ') + 1);
+      EXPECT_EQ(before_.at(serial).at(name).first, kStoreSig) << line;
+    }
+  }
+
+  // And every store-signed package is gone for every user, except `kept`.
+  void expectOnlyStoreSignedRemoved(const std::set<std::string>& kept = {}) {
+    expectNothingElseTouched();
+    const Packages after = packagesOf(car_->state());
+    for (const auto& [serial, pkgs] : before_) {
+      for (const auto& [name, was] : pkgs) {
+        if (was.first != kStoreSig || kept.count(name)) continue;
+        EXPECT_TRUE(after.at(serial).at(name).second.empty()) << serial << " " << name;
+      }
+    }
+  }
+
+  bool enabled(const std::string& serial, const std::string& package) {
+    const json state = car_->state();
+    for (const json& d : state["devices"]) {
+      if (d["serial"] != serial) continue;
+      for (const json& p : d["packages"]) {
+        if (p["name"] == package) return p["enabled"].get<bool>();
+      }
+    }
+    return false;
+  }
+
+  std::optional<carsim::CarFixture> car_;
+  Packages before_;
+};
+
+struct CarCase {
+  const char* title;
+  const char* scenario;
+  bool restyle, withoutRear;
+  std::string f, r;
+  std::vector<std::pair<std::string, std::string>> launchers;  // (serial, package) enabled
+  std::string firstRemoval;  // the pass walks the screens from the last
+};
+
+TEST_F(RemovalOnCar, RemovesExactlyTheStoreSignedPackagesAndEnablesTheLaunchers) {
+  const CarCase cases[] = {
+      {"classic, both devices",
+       "classic",
+       false,
+       true,
+       kFront,
+       kRear,
+       {{kFront, "com.lixiang.psglauncher"}, {kRear, "com.lixiang.psglauncher"}},
+       "Удаление пакета: com.velmorix.marketry с заднего экрана "},
+      {"classic, rear only",
+       "rear_only",
+       false,
+       true,
+       "",
+       kRear,
+       {{kRear, "com.lixiang.psglauncher"}},
+       "Удаление пакета: com.velmorix.marketry с заднего экрана "},
+      {"classic, front only",
+       "front_only",
+       false,
+       true,
+       kFront,
+       "",
+       {{kFront, "com.lixiang.psglauncher"}},
+       "Удаление пакета: com.velmorix.liauto.helpwing с  пассажирского экрана "},
+      {"restyle with rear screen",
+       "restyle_rear",
+       true,
+       false,
+       "LI8295B0001f",
+       "",
+       {{"LI8295B0001f", "com.lixiang.psglauncher"}, {"LI8295B0001f", "com.lixiang.newlauncher"}},
+       "Удаление пакета: com.velmorix.liauto.helpwing с заднего экрана "},
+      {"restyle without rear screen",
+       "restyle_norear",
+       true,
+       true,
+       "LI8295B0002f",
+       "",
+       {{"LI8295B0002f", "com.lixiang.psglauncher"}, {"LI8295B0002f", "com.lixiang.newlauncher"}},
+       "Удаление пакета: com.velmorix.liauto.helpwing с  пассажирского экрана "},
+  };
+  for (const CarCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    startCar(loadScenario(c.scenario));
+    isRestyle = c.restyle;
+    isRestWithoutRear = c.withoutRear;
+    f_sid = c.f;
+    r_sid = c.r;
+
+    EXPECT_EQ(processWithInstallation(), 0);
+    EXPECT_EQ(gError, 0);
+    EXPECT_EQ(masterSign, kStoreSig);
+    EXPECT_EQ(storePackagesNotRemoved(), 0);
+    EXPECT_EQ(launchersNotEnabled(), 0);
+    expectOnlyStoreSignedRemoved();
+
+    const Commands all = shellCommands(*car_);
+    const Commands enables = withPrefix(all, "pm enable ");
+    ASSERT_EQ(enables.size(), c.launchers.size());
+    for (size_t k = 0; k < enables.size(); ++k) {
+      EXPECT_EQ(enables[k].first, c.launchers[k].first);
+      EXPECT_EQ(enables[k].second, "pm enable --user 0 " + c.launchers[k].second);
+      EXPECT_TRUE(enabled(c.launchers[k].first, c.launchers[k].second));
+    }
+    // Every listed package is dumped once per screen; every dump is read.
+    const int total = std::stoi(infoValue("Всего пакетов"));
+    EXPECT_EQ(static_cast<int>(withPrefix(all, "dumpsys package ").size()), total + 1);
+    EXPECT_EQ(infoValue("Обработано"), std::to_string(total));
+    EXPECT_EQ(infoValue("Магазин"), "OK");
+
+    ASSERT_FALSE(InfoEvents.empty());
+    EXPECT_EQ(InfoEvents.back().infoName, "Восстановление штатного ланчера");
+    EXPECT_EQ(InfoEvents.back().infoResult, "OK");
+    EXPECT_EQ(eventResult("Работа с пакетами"), "OK");
+    EXPECT_EQ(eventResult(c.firstRemoval), "OK");
+    EXPECT_TRUE(OngoingEvent.infoName.empty());
+    TearDown();
+  }
+}
+
+TEST_F(RemovalOnCar, InventoryAndStoreSignatureFailures) {
+  struct Case {
+    const char* title;
+    std::function<void(json&)> change;
+    int result;
+    int64_t code;
+    std::string event;  // finished event, or "" for none
+    std::string eventResult;
+  } cases[] = {
+      {"store app on no screen", [](json& s) { removePackage(s, "com.velmorix.marketry"); }, 5,
+       10101, "Магазин Velmorix на автомобиле не найден", "Ошибка"},
+      {"store dump without signatures line",
+       [](json& s) {
+         for (auto serial : {kFront, kRear}) {
+           (*findPackage(s, serial, "com.velmorix.marketry"))["signature_line"] = false;
+         }
+       },
+       7, 10006, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена", "СБОЙ"},
+      {"store dump without list opener",
+       [](json& s) {
+         (*findPackage(s, kFront, "com.velmorix.marketry"))["dump"] =
+             "Packages:\n  Package [com.velmorix.marketry]\n    "
+             "signatures=PackageSignatures{7b1c2d3 version:2}\n";
+       },
+       7, 31107, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена(p2)", "СБОЙ"},
+      {"store signature of six bytes",
+       [](json& s) { (*findPackage(s, kFront, "com.velmorix.marketry"))["signature"] = "a1b2c3"; },
+       7, 31108, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена(p3)", "СБОЙ"},
+      {"store dump fails in transport",
+       [](json& s) {
+         s["faults"] = {
+             {{"request", "shell:dumpsys package com.velmorix.marketry"}, {"action", "drop"}}};
+       },
+       2, 31005, "Опрос приложения [com.velmorix.marketry] at sig stage", "СБОЙ"},
+      {"store device drops off before the dump",
+       // The listings of F and P pass; the store query meets an unauthorized device.
+       [](json& s) { s["faults"] = {unauthorizedQuery(kFront, 2)}; }, 1, 31004, "", ""},
+      {"a screen's device gone during the inventory",
+       [](json& s) { s["devices"][1]["state"] = "gone"; }, 1, 6001, "", ""},
+      {"a screen's device offline during the inventory",
+       [](json& s) { s["devices"][1]["state"] = "offline"; }, 1, 6002, "", ""},
+      {"a listing fails in transport",
+       [](json& s) {
+         s["faults"] = {{{"request", "shell:pm list packages --user 21473"}, {"action", "drop"}}};
+       },
+       2, 6003, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    json scenario = loadScenario("classic");
+    c.change(scenario);
+    startCar(scenario);
+    f_sid = kFront;
+    r_sid = kRear;
+
+    EXPECT_EQ(processWithInstallation(), c.result);
+    EXPECT_EQ(gError, c.code);
+    EXPECT_TRUE(masterSign.empty());
+    if (!c.event.empty()) {
+      EXPECT_EQ(eventResult(c.event), c.eventResult);
+    }
+    // Nothing on the car changes when the inventory fails.
+    EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm uninstall").empty());
+    EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm enable").empty());
+    TearDown();
+  }
+}
+
+TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {
+  json scenario = loadScenario("classic");
+  (*findPackage(scenario, kFront, "com.velmorix.liauto.helpwing"))["signature"] = "deadbeef";
+  startCar(scenario);
+  f_sid = kFront;
+  r_sid = kRear;
+
+  EXPECT_EQ(processWithInstallation(), 8);
+  EXPECT_EQ(gError, 10009);
+  // The passenger screen (walked before the main one) lists it at position 0.
+  EXPECT_EQ(eventResult("Опрос приложения (0/43)[com.velmorix.liauto.helpwing] - сбой "
+                        "кросc-проверки"),
+            "СБОЙ");
+  // The rear screen came first and stays cleaned; nothing of the front was removed.
+  const Commands removals = withPrefix(shellCommands(*car_), "pm uninstall ");
+  ASSERT_FALSE(removals.empty());
+  for (const auto& r : removals) EXPECT_EQ(r.first, kRear);
+  EXPECT_TRUE(car_->installedUsers(kRear, "com.velmorix.app.cinema").empty());
+  EXPECT_EQ(car_->installedUsers(kFront, "com.velmorix.marketry"), std::vector<int>{0});
+  EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm enable").empty());
+}
+
+TEST_F(RemovalOnCar, RefusedRemovalIsAWarningAndThePassGoesOn) {
+  json scenario = loadScenario("classic");
+  (*findPackage(scenario, kFront, "ru.example.navigator"))["uninstall_failure"] =
+      "Failure [DELETE_FAILED_INTERNAL_ERROR]";
+  startCar(scenario);
+  f_sid = kFront;
+  r_sid = kRear;
+
+  EXPECT_EQ(processWithInstallation(), 0);
+  EXPECT_EQ(gError, 0);
+  EXPECT_EQ(storePackagesNotRemoved(), 2);  // main and passenger user
+  expectOnlyStoreSignedRemoved({"ru.example.navigator"});
+  EXPECT_EQ(car_->installedUsers(kFront, "ru.example.navigator"), (std::vector<int>{0, 21473}));
+  EXPECT_EQ(eventResult("Удаление пакета: ru.example.navigator с  главного экрана "), "WARN");
+  EXPECT_EQ(eventResult("Удаление пакета: ru.example.navigator с  пассажирского экрана "), "WARN");
+  EXPECT_EQ(eventResult("Удаление пакета: com.velmorix.marketry с  главного экрана "), "OK");
+}
+
+TEST_F(RemovalOnCar, LauncherTheCarDoesNotEnableIsAWarning) {
+  json scenario = loadScenario("restyle_norear");
+  removePackage(scenario, "com.lixiang.newlauncher");  // "Error: Unknown package"
+  startCar(scenario);
+  isRestyle = true;
+  isRestWithoutRear = true;
+  f_sid = "LI8295B0002f";
+
+  EXPECT_EQ(processWithInstallation(), 0);
+  EXPECT_EQ(launchersNotEnabled(), 1);
+  EXPECT_EQ(InfoEvents.back().infoName, "Восстановление штатного ланчера");
+  EXPECT_EQ(InfoEvents.back().infoResult, "WARN");
+  EXPECT_EQ(InfoEvents.back().infoLevel, InfoWaring);
+}
+
+TEST_F(RemovalOnCar, DeviceLostDuringThePass) {
+  struct Case {
+    const char* title;
+    std::function<void(json&)> change;
+    int result;
+    int64_t code;
+    std::string event, eventResult;
+  } cases[] = {
+      {"front gone when the pass reaches it",
+       // Listings of F and P and the store query: three state queries and
+       // three transports; the pass's first query of the front then fails.
+       [](json& s) { s["devices"][0]["gone_after_requests"] = 6; }, 1, 10003, "", ""},
+      {"front unauthorized when the pass reaches it",
+       [](json& s) { s["faults"] = {unauthorizedQuery(kFront, 3)}; }, 1, 10004, "", ""},
+      {"a package dump fails in transport",
+       [](json& s) {
+         s["faults"] = {
+             {{"request", "shell:dumpsys package com.thirdparty.kids"}, {"action", "drop"}}};
+       },
+       2, 10005, "Опрос приложения (3/24)[com.thirdparty.kids]", "СБОЙ"},
+      {"a removal fails in transport",
+       [](json& s) {
+         s["faults"] = {{{"request", "shell:pm uninstall --user 0 com.velmorix.app.cinema"},
+                         {"action", "drop"}}};
+       },
+       2, 10005, "Удаление приложения [com.velmorix.app.cinema]", "СБОЙ"},
+      {"the launcher's device gone",
+       [](json& s) {
+         // Rear: listing (2), pass state query (1), 24 dumps, 2 removals.
+         s["devices"][1]["gone_after_requests"] = 2 + 1 + 24 + 2;
+       },
+       1, 18001, "", ""},
+      {"enabling the launcher fails in transport",
+       [](json& s) {
+         s["faults"] = {
+             {{"request", "shell:pm enable --user 0 com.lixiang.psglauncher"}, {"action", "drop"}}};
+       },
+       2, 18003, "Восстановление штатного ланчера", "СБОЙ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    json scenario = loadScenario("classic");
+    c.change(scenario);
+    startCar(scenario);
+    f_sid = kFront;
+    r_sid = kRear;
+
+    EXPECT_EQ(processWithInstallation(), c.result);
+    EXPECT_EQ(gError, c.code);
+    if (!c.event.empty()) {
+      EXPECT_EQ(eventResult(c.event), c.eventResult);
+    }
+    expectNothingElseTouched();
+    TearDown();
+  }
+}
+
+TEST_F(RemovalOnCar, InvalidPackageNamesNeverReachTheCar) {
+  json scenario = loadScenario("classic");
+  for (const char* bad : {"com.evil;reboot", "-k", "com.x|sh", "$(reboot)"}) {
+    scenario["devices"][1]["packages"].push_back({{"name", bad}, {"signature", kStoreSig}});
+  }
+  startCar(scenario);
+  f_sid = kFront;
+  r_sid = kRear;
+
+  EXPECT_EQ(processWithInstallation(), 0);
+  for (const std::string& line : car_->logLines()) {
+    EXPECT_EQ(line.find("evil"), std::string::npos) << line;
+    EXPECT_EQ(line.find("reboot"), std::string::npos) << line;
+    EXPECT_EQ(line.find("|sh"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" -k"), std::string::npos) << line;
+  }
+  EXPECT_EQ(car_->installedUsers(kRear, "com.evil;reboot"), std::vector<int>{0});
+  EXPECT_TRUE(anyEventStartsWith("Опрос приложения (4/28)[com.evil;reboot] - ", "WARN"));
+  EXPECT_TRUE(anyEventStartsWith("Опрос приложения (7/28)[$(reboot)] - ", "WARN"));
+  // They count as processed: the last valid package brings the row to the total.
+  EXPECT_EQ(infoValue("Обработано"), infoValue("Всего пакетов"));
+}
+
+}  // namespace
+}  // namespace vmx
