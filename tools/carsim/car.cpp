@@ -162,7 +162,6 @@ bool Car::takeChanged() {
 }
 
 std::string Car::deviceList(bool longForm) {
-  ++listsServed_;
   std::string out;
   for (const auto& d : s_.devices) {
     std::string st = currentState(d);
@@ -177,6 +176,7 @@ std::string Car::deviceList(bool longForm) {
     }
     out += "\n";
   }
+  ++listsServed_;
   return out;
 }
 
