@@ -65,6 +65,8 @@ std::unique_ptr<carsim::Server> makeServer(int port, std::string* error) {
   carsim::ServerFiles files{carsim::withPort(env("CARSIM_LOG"), port),
                             carsim::withPort(env("CARSIM_STATE"), port),
                             carsim::withPort(env("CARSIM_PIDFILE"), port)};
+  if (!env("CARSIM_IDLE_EXIT_S").empty())
+    files.idleExitSeconds = std::atoi(env("CARSIM_IDLE_EXIT_S").c_str());
   auto server =
       std::make_unique<carsim::Server>(carsim::Car(std::move(*scenario)), port, std::move(files));
   if (!server->listen(error)) return nullptr;

@@ -116,7 +116,10 @@ std::string withPort(std::string path, int port) {
 }
 
 Server::Server(Car car, int port, ServerFiles files)
-    : car_(std::move(car)), port_(port), files_(std::move(files)) {
+    : car_(std::move(car)),
+      port_(port),
+      files_(std::move(files)),
+      idleExitSeconds_(files_.idleExitSeconds) {
   faultSeen_.assign(car_.scenario().faults.size(), 0);
   faultHits_.assign(car_.scenario().faults.size(), 0);
 }
@@ -185,7 +188,13 @@ void Server::run() {
 
   car_.takeChanged();
   writeState();
+  auto lastRequest = std::chrono::steady_clock::now();
   while (!stop_ && !gStopSignal) {
+    // A server whose test died without stopping it does not live for ever.
+    if (idleExitSeconds_ > 0 &&
+        std::chrono::steady_clock::now() - lastRequest > std::chrono::seconds(idleExitSeconds_)) {
+      break;
+    }
     pollfd p[2];
     nfds_t n = 0;
     for (int fd : listenFds_) {
@@ -197,6 +206,7 @@ void Server::run() {
       if (!(p[i].revents & POLLIN)) continue;
       int c = ::accept4(p[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
+      lastRequest = std::chrono::steady_clock::now();
       timeval tv{10, 0};  // a silent client must not hold the car for ever
       ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
       bool reset = serve(c);

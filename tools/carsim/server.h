@@ -9,9 +9,10 @@
 namespace carsim {
 
 struct ServerFiles {
-  std::string log;      // one line per request, may be empty
-  std::string state;    // final state JSON, may be empty
-  std::string pidfile;  // may be empty
+  std::string log;            // one line per request, may be empty
+  std::string state;          // final state JSON, may be empty
+  std::string pidfile;        // may be empty
+  int idleExitSeconds = 900;  // quit after this long without a connection; 0: never
 };
 
 class Server {
@@ -38,6 +39,7 @@ class Server {
   int listenFds_[2] = {-1, -1};
   int logFd_ = -1;
   bool stop_ = false;
+  int idleExitSeconds_;
   std::vector<long> faultSeen_, faultHits_;
 };
 
