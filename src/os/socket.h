@@ -3,30 +3,35 @@
 // goes away mid-write never kills the process).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace os {
 
-// Owns one socket descriptor and closes it when it goes out of scope.
+// The platform's socket handle, wide enough for every platform's kind.
+using SocketHandle = std::intptr_t;
+constexpr SocketHandle kNoSocket = -1;
+
+// Owns one socket and closes it when it goes out of scope.
 class Socket {
  public:
   Socket() = default;
-  explicit Socket(int fd) : fd_(fd) {}
+  explicit Socket(SocketHandle fd) : fd_(fd) {}
   Socket(Socket&& other) noexcept : fd_(other.release()) {}
   Socket& operator=(Socket&& other) noexcept;
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
   ~Socket() { reset(); }
 
-  bool valid() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  int release();
+  bool valid() const { return fd_ != kNoSocket; }
+  SocketHandle handle() const { return fd_; }
+  SocketHandle release();
   void reset();
 
  private:
-  int fd_ = -1;
+  SocketHandle fd_ = kNoSocket;
 };
 
 // Connects to host:port, trying each address the name resolves to in turn.

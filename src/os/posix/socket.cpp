@@ -12,6 +12,10 @@ namespace os {
 
 namespace {
 
+int fdOf(const Socket& s) {
+  return static_cast<int>(s.handle());
+}
+
 std::string errnoText(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
@@ -30,17 +34,17 @@ Socket& Socket::operator=(Socket&& other) noexcept {
   return *this;
 }
 
-int Socket::release() {
-  int fd = fd_;
-  fd_ = -1;
+SocketHandle Socket::release() {
+  SocketHandle fd = fd_;
+  fd_ = kNoSocket;
   return fd;
 }
 
 void Socket::reset() {
-  if (fd_ >= 0) {
+  if (fd_ != kNoSocket) {
     // close() is not retried on EINTR: on Linux the descriptor is gone either way.
-    ::close(fd_);
-    fd_ = -1;
+    ::close(static_cast<int>(fd_));
+    fd_ = kNoSocket;
   }
 }
 
@@ -65,7 +69,7 @@ std::optional<Socket> connectTcp(const std::string& host, int port, std::string*
     }
     int r;
     do {
-      r = ::connect(s.fd(), a->ai_addr, a->ai_addrlen);
+      r = ::connect(fdOf(s), a->ai_addr, a->ai_addrlen);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return s;
     last = errnoText(("connect " + host + ":" + service).c_str());
@@ -77,7 +81,7 @@ std::optional<Socket> connectTcp(const std::string& host, int port, std::string*
 bool sendAll(const Socket& s, std::string_view data, std::string* error) {
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::send(s.fd(), data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    ssize_t n = ::send(fdOf(s), data.data() + done, data.size() - done, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (error) *error = errnoText("send");
@@ -93,7 +97,7 @@ namespace {
 // One read: bytes read, 0 at orderly close, -1 on error.
 ssize_t recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
   for (;;) {
-    ssize_t n = ::recv(s.fd(), buf, max, 0);
+    ssize_t n = ::recv(fdOf(s), buf, max, 0);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (error) *error = errnoText("recv");
