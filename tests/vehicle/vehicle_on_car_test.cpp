@@ -1,0 +1,567 @@
+// Discovery, authorization and identification against the simulated car.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adb/client.h"
+#include "carsim_fixture.h"
+#include "shared/clock.h"
+#include "shared/globals.h"
+#include "ui/banners.h"
+#include "ui/records.h"
+#include "vehicle/screen_authorization.h"
+#include "vehicle/telematics_discovery.h"
+#include "vehicle/vehicle_identity.h"
+
+namespace vmx {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kPort = 51038;  // the test runs in its own network namespace
+const std::string kFront = "LI8155A0001f";
+const std::string kRear = "LI8155A0001r";
+const std::string kAuthText = "Авторизуйте соединение на экране (экранах) автомобиля";
+
+json loadScenario(const std::string& name) {
+  std::ifstream in(carsim::scenarioPath(name));
+  return json::parse(in);
+}
+
+// Every row with this label, as "value/level".
+std::vector<std::string> rows(const std::string& label) {
+  std::vector<std::string> out;
+  for (const InfoElement& e : InfoData) {
+    if (e.infoName == label) out.push_back(e.infoResult + "/" + std::to_string(e.infoLevel));
+  }
+  return out;
+}
+
+std::string lvl(const std::string& value, int64_t level) {
+  return value + "/" + std::to_string(level);
+}
+
+json stateFault(const std::string& serial, const std::string& action, int skip) {
+  json f = {{"request", "host-serial:" + serial + ":get-state"},
+            {"action", action},
+            {"skip", skip},
+            {"times", 1}};
+  if (action == "fail") f["message"] = "device unauthorized.";  // a state other than online
+  return f;
+}
+
+class VehicleOnCar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetRunState();
+    resetRecords();
+    resetBanners();
+    setTimeDivisor(50);
+    HostOS = "MacOS ARM";
+  }
+  void TearDown() override {
+    adbClient.reset();
+    car_.reset();
+    setTimeDivisor(1);
+  }
+
+  void startCar(const json& scenario) {
+    car_.emplace(carsim::CarFixture::fromJson(kPort, scenario.dump()));
+    std::string error;
+    ASSERT_TRUE(car_->start(&error)) << error;
+    adbClient = adb::Client::make(carsim::executablePath(), kPort, &error);
+    ASSERT_TRUE(adbClient) << error;
+  }
+
+  size_t count(const std::string& request) const {
+    size_t n = 0;
+    for (const std::string& l : car_->logLines()) n += l == request;
+    return n;
+  }
+
+  std::vector<std::string> shellLines() const {
+    std::vector<std::string> out;
+    for (const std::string& l : car_->logLinesStartingWith("shell:")) out.push_back(l.substr(6));
+    return out;
+  }
+
+  std::optional<carsim::CarFixture> car_;
+};
+
+TEST_F(VehicleOnCar, Discovery) {
+  struct Case {
+    const char* title;
+    std::function<json()> scenario;
+    std::string host;
+    std::string f, r;
+    size_t passes;
+    std::vector<std::string> frontRow, rearRow;
+  } cases[] = {
+      {"both devices end the first pass",
+       [] { return loadScenario("classic"); },
+       "MacOS ARM",
+       kFront,
+       kRear,
+       1,
+       {lvl("НЕТ", InfoNeutralGray)},
+       {lvl("НЕТ", InfoNeutralGray)}},
+      {"front alone ends the third pass",
+       [] { return loadScenario("front_only"); },
+       "MacOS x86",
+       kFront,
+       "",
+       3,
+       {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
+       {lvl("НЕТ", InfoNeutralGray)}},
+      {"rear appearing late ends the fifth pass from its first",
+       [] {
+         json s = loadScenario("rear_only");
+         s["devices"][0]["appears_after_lists"] = 3;
+         return s;
+       },
+       "MacOS ARM",
+       "",
+       kRear,
+       8,
+       {lvl("НЕТ", InfoNeutralGray)},
+       {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)}},
+      {"front without usb attribute ignored on macOS",
+       [] {
+         json s = loadScenario("classic");
+         s["devices"][0]["attributes"] = {{"product", "hu_ss2"}, {"model", "LI_HU"}};
+         return s;
+       },
+       "MacOS ARM",
+       "",
+       kRear,
+       3,
+       {lvl("НЕТ", InfoNeutralGray)},
+       {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)}},
+      {"front without usb attribute taken on Windows",
+       [] {
+         json s = loadScenario("classic");
+         s["devices"][0]["attributes"] = {{"product", "hu_ss2"}, {"model", "LI_HU"}};
+         return s;
+       },
+       "Windows x64",
+       kFront,
+       kRear,
+       1,
+       {lvl("НЕТ", InfoNeutralGray)},
+       {lvl("НЕТ", InfoNeutralGray)}},
+      {"two front serials: the later one",
+       [] {
+         json s = loadScenario("classic");
+         json other = s["devices"][0];
+         other["serial"] = "LI8155Z9999f";
+         s["devices"].push_back(other);
+         return s;
+       },
+       "MacOS ARM",
+       "LI8155Z9999f",
+       kRear,
+       1,
+       {lvl("НЕТ", InfoNeutralGray)},
+       {lvl("НЕТ", InfoNeutralGray)}},
+      {"upper-case letter never used, long listing",
+       [] {
+         json s = loadScenario("front_only");
+         json upper = s["devices"][0];
+         upper["serial"] = "LI8155A0002R";
+         s["devices"].push_back(upper);
+         s["filler_devices"] = 12;  // a listing well over 255 bytes
+         return s;
+       },
+       "MacOS ARM",
+       kFront,
+       "",
+       3,
+       {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
+       {lvl("НЕТ", InfoNeutralGray)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    HostOS = c.host;
+    startCar(c.scenario());
+    f_sid = "stale";
+    addEventData("Ожидание подключение к авто по USB", 0, 100, InfoScaleType_secondsticker);
+
+    EXPECT_EQ(WaitForTelematics(), 0);
+    EXPECT_EQ(f_sid, c.f);
+    EXPECT_EQ(r_sid, c.r);
+    EXPECT_EQ(count("host:devices-l"), c.passes);
+    EXPECT_EQ(rows("Передний экран"), c.frontRow);
+    EXPECT_EQ(rows("Задний экран"), c.rearRow);
+    ASSERT_EQ(InfoEvents.size(), 1u);
+    EXPECT_EQ(InfoEvents[0].infoName, "Ожидание подключение к авто по USB");
+    EXPECT_EQ(InfoEvents[0].infoResult, "OK");
+    TearDown();
+  }
+}
+
+TEST_F(VehicleOnCar, Authorization) {
+  struct Case {
+    const char* title;
+    std::function<json()> scenario;
+    std::string f, r;
+    int result;
+    int64_t code;
+    std::vector<std::string> frontRow, rearRow;
+    bool banner;
+    size_t frontQueries, rearQueries;
+  } cases[] = {
+      {"both online",
+       [] { return loadScenario("classic"); },
+       kFront,
+       kRear,
+       0,
+       0,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       false,
+       2,
+       2},
+      {"allowed on the car after a while",
+       [] { return loadScenario("unauthorized_then_allowed"); },
+       kFront,
+       kRear,
+       0,
+       0,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       true,
+       5,
+       5},
+      {"offline for a while, no row change meanwhile",
+       [] {
+         json s = loadScenario("front_only");
+         s["devices"][0].erase("state");
+         s["devices"][0]["states"] = {{{"state", "offline"}, {"queries", 2}},
+                                      {{"state", "recovery"}, {"queries", 2}},
+                                      {{"state", ""}, {"queries", 2}},
+                                      {{"state", "device"}}};
+         return s;
+       },
+       kFront,
+       "",
+       0,
+       0,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       {lvl("НЕТ", InfoNeutralGray)},
+       false,
+       8,
+       0},
+      {"front query fails while waiting",
+       [] {
+         json s = loadScenario("classic");
+         s["devices"][0]["state"] = "gone";
+         return s;
+       },
+       kFront,
+       kRear,
+       1,
+       5001,
+       {lvl("НЕТ", InfoNeutralGray)},
+       {lvl("НЕТ", InfoNeutralGray)},
+       false,
+       1,
+       0},
+      {"rear query fails while waiting",
+       [] {
+         json s = loadScenario("classic");
+         s["devices"][1]["state"] = "gone";
+         return s;
+       },
+       kFront,
+       kRear,
+       1,
+       5002,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       {lvl("НЕТ", InfoNeutralGray)},
+       false,
+       1,
+       1},
+      {"front query fails at the final check",
+       [] {
+         json s = loadScenario("classic");
+         s["faults"] = {stateFault(kFront, "drop", 1)};
+         return s;
+       },
+       kFront,
+       kRear,
+       1,
+       5003,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       false,
+       2,
+       1},
+      {"front not online at the final check",
+       [] {
+         json s = loadScenario("classic");
+         s["faults"] = {stateFault(kFront, "fail", 1)};
+         return s;
+       },
+       kFront,
+       kRear,
+       1,
+       5004,
+       {lvl("СБОЙ", InfoError)},
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       false,
+       2,
+       1},
+      {"rear unplugged before the final check",
+       [] { return loadScenario("unplugged_before_final"); },
+       kFront,
+       kRear,
+       1,
+       5005,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       false,
+       2,
+       2},
+      {"rear not online at the final check",
+       [] {
+         json s = loadScenario("classic");
+         s["faults"] = {stateFault(kRear, "fail", 1)};
+         return s;
+       },
+       kFront,
+       kRear,
+       1,
+       5006,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       {lvl("СБОЙ", InfoError)},
+       false,
+       2,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    startCar(c.scenario());
+    addInfoData("Передний экран", "НЕТ", InfoNeutralGray);
+    addInfoData("Задний экран", "НЕТ", InfoNeutralGray);
+    f_sid = c.f;
+    r_sid = c.r;
+
+    EXPECT_EQ(WaitForAuth(), c.result);
+    EXPECT_EQ(gError, c.code);
+    EXPECT_EQ(rows("Передний экран"), c.frontRow);
+    EXPECT_EQ(rows("Задний экран"), c.rearRow);
+    EXPECT_EQ(count("host-serial:" + kFront + ":get-state"), c.frontQueries);
+    EXPECT_EQ(count("host-serial:" + kRear + ":get-state"), c.rearQueries);
+    const BannerState banner = currentBanner();
+    EXPECT_EQ(banner.text, c.banner ? kAuthText : "");
+    if (c.result == 0) {
+      EXPECT_FALSE(banner.visible);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(VehicleOnCar, Identification) {
+  struct Case {
+    const char* title;
+    std::function<json()> scenario;
+    int vinResult, ecuResult;  // ecuResult -1: not run
+    int64_t code;
+    std::string vin;
+    bool restyle, withoutRear;
+    std::vector<std::string> ecuRow, rearRows;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"classic",
+       [] { return loadScenario("classic"); },
+       0,
+       0,
+       0,
+       "LW433B1234567890X",
+       false,
+       true,
+       {lvl("8155(classic)", InfoNormal)},
+       {lvl("НЕТ", InfoNeutralGray)},
+       {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+      {"restyle with rear screen",
+       [] { return loadScenario("restyle_rear"); },
+       0,
+       0,
+       0,
+       "LW433B1234567890X",
+       true,
+       false,
+       {lvl("8295(restyle)", InfoNormal)},
+       {lvl("НА СВЯЗИ", InfoNormal), lvl("НА СВЯЗИ", InfoNormal)},
+       {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+      {"restyle without rear screen",
+       [] { return loadScenario("restyle_norear"); },
+       0,
+       0,
+       0,
+       "LW433B1234567890X",
+       true,
+       true,
+       {lvl("8295(restyle)", InfoNormal)},
+       {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
+       {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+      {"HLX VIN with blanks around, HU_SS30",
+       [] {
+         json s = loadScenario("classic");
+         s["devices"][0]["props"] = {{"persist.sys.vehicle.vin", "  HLX99 \t"},
+                                     {"ro.build.product", "HU_SS30"}};
+         return s;
+       },
+       0,
+       0,
+       0,
+       "HLX99",
+       true,
+       true,
+       {lvl("8295(restyle)", InfoNormal)},
+       {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
+       {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+      {"VIN of another maker",
+       [] { return loadScenario("bad_vin"); },
+       4,
+       -1,
+       9004,
+       "",
+       false,
+       false,
+       {},
+       {lvl("НЕТ", InfoNeutralGray)},
+       {"getprop persist.sys.vehicle.vin"}},
+      {"unknown head unit",
+       [] { return loadScenario("unknown_product"); },
+       0,
+       4,
+       9041,
+       "LW433B1234567890X",
+       false,
+       false,
+       {},
+       {lvl("НЕТ", InfoNeutralGray)},
+       {"getprop persist.sys.vehicle.vin", "getprop ro.build.product"}},
+      {"VIN command fails",
+       [] {
+         json s = loadScenario("classic");
+         s["faults"] = {{{"request", "shell:getprop persist.sys.vehicle.vin"}, {"action", "drop"}}};
+         return s;
+       },
+       2,
+       -1,
+       9003,
+       "",
+       false,
+       false,
+       {},
+       {lvl("НЕТ", InfoNeutralGray)},
+       {"getprop persist.sys.vehicle.vin"}},
+      {"product command fails",
+       [] {
+         json s = loadScenario("classic");
+         s["faults"] = {{{"request", "shell:getprop ro.build.product"}, {"action", "drop"}}};
+         return s;
+       },
+       0,
+       2,
+       9040,
+       "LW433B1234567890X",
+       false,
+       false,
+       {},
+       {lvl("НЕТ", InfoNeutralGray)},
+       {"getprop persist.sys.vehicle.vin", "getprop ro.build.product"}},
+      {"user list fails on a restyle unit",
+       [] {
+         json s = loadScenario("restyle_rear");
+         s["faults"] = {{{"request", "shell:pm list users"}, {"action", "drop"}}};
+         return s;
+       },
+       0,
+       2,
+       9003,
+       "LW433B1234567890X",
+       true,
+       true,
+       {},
+       {lvl("НЕТ", InfoNeutralGray)},
+       {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+      {"device gone",
+       [] {
+         json s = loadScenario("classic");
+         s["devices"][0]["state"] = "gone";
+         return s;
+       },
+       1,
+       -1,
+       9001,
+       "",
+       false,
+       false,
+       {},
+       {lvl("НЕТ", InfoNeutralGray)},
+       {}},
+      {"device offline",
+       [] {
+         json s = loadScenario("classic");
+         s["devices"][0]["state"] = "offline";
+         return s;
+       },
+       1,
+       -1,
+       9002,
+       "",
+       false,
+       false,
+       {},
+       {lvl("НЕТ", InfoNeutralGray)},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    const json scenario = c.scenario();
+    const std::string sid = scenario["devices"][0]["serial"];
+    startCar(scenario);
+    addInfoData("Задний экран", "НЕТ", InfoNeutralGray);  // the row of the discovery
+
+    EXPECT_EQ(GetCarVINNumer(sid), c.vinResult);
+    if (c.ecuResult >= 0) {
+      EXPECT_EQ(GetCarECUType(sid), c.ecuResult);
+    }
+    EXPECT_EQ(gError, c.code);
+    EXPECT_EQ(VIN, c.vin);
+    EXPECT_EQ(isRestyle, c.restyle);
+    EXPECT_EQ(isRestWithoutRear, c.withoutRear);
+    EXPECT_EQ(rows("Тип ECU"), c.ecuRow);
+    EXPECT_EQ(rows("Задний экран"), c.rearRows);
+    EXPECT_EQ(rows("VIN"), c.vin.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{lvl(c.vin, InfoNormal)});
+    EXPECT_EQ(shellLines(), c.commands);
+    if (c.ecuResult == 0) {
+      // Only the head-unit step is finished, with a Cyrillic "О" and a Latin "K".
+      ASSERT_EQ(InfoEvents.size(), 1u);
+      EXPECT_EQ(InfoEvents[0].infoName, "Получение типа ECU");
+      EXPECT_EQ(InfoEvents[0].infoResult,
+                "\xD0\x9E"
+                "K");
+    } else {
+      EXPECT_TRUE(InfoEvents.empty());
+    }
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace vmx
