@@ -2,8 +2,10 @@
 // operation, replies of any length, and servers that fail or break off.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -316,6 +318,34 @@ TEST_F(OnCar, KillStopsTheServerWithoutWaitingForAnAnswer) {
   EXPECT_FALSE(listening(kPort));
   EXPECT_EQ(car_->logLines(), std::vector<std::string>{"host:kill"});
   EXPECT_TRUE(car_->state().is_object());
+}
+
+// Signals arriving all the time (a handler without SA_RESTART, as a terminal
+// front end may install) must not break a start, a connect or a long read.
+TEST(Signals, InterruptedCallsAreResumed) {
+  static volatile sig_atomic_t ticks = 0;
+  struct sigaction sa {};
+  sa.sa_handler = [](int) { ticks = ticks + 1; };
+  sigemptyset(&sa.sa_mask);
+  struct sigaction old {};
+  ASSERT_EQ(::sigaction(SIGALRM, &sa, &old), 0);
+  itimerval every{{0, 300}, {0, 300}};
+  ::setitimer(ITIMER_REAL, &every, nullptr);
+
+  CarFixture car = CarFixture::fromJson(kPort, R"({"shell_chunk_bytes": 4000,
+    "shell_chunk_delay_ms": 1, "devices": [{"serial": "A1f",
+    "shell_replies": {"cat /x": {"text": "0123456789", "repeat": 100000}}}]})");
+  car.exportEnv();
+  auto client = carClient();  // the first request starts the server
+  for (int i = 0; i < 3; ++i) {
+    auto out = client->shell("A1f", "cat", {"/x"});
+    ASSERT_TRUE(out.ok()) << out.error;
+    EXPECT_EQ(out.value->size(), 1000000u);
+  }
+  itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GT(ticks, 10);
 }
 
 TEST(Sockets, APeerThatWentAwayIsAFailureNotASignal) {

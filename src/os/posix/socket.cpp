@@ -1,6 +1,7 @@
 #include "os/socket.h"
 
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,25 @@ std::string errnoText(const char* what) {
 struct AddrInfoFree {
   void operator()(addrinfo* p) const { freeaddrinfo(p); }
 };
+
+// connect() that survives a signal: an interrupted connect goes on in the
+// background, so wait for it and take its outcome instead of calling again.
+int connectInterruptible(int fd, const sockaddr* addr, socklen_t len) {
+  if (::connect(fd, addr, len) == 0) return 0;
+  if (errno != EINTR) return -1;
+  for (;;) {
+    pollfd p{fd, POLLOUT, 0};
+    int r = ::poll(&p, 1, -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    int err = 0;
+    socklen_t errLen = sizeof err;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) != 0) return -1;
+    if (err == 0) return 0;
+    errno = err;
+    return -1;
+  }
+}
 
 }  // namespace
 
@@ -67,11 +87,7 @@ std::optional<Socket> connectTcp(const std::string& host, int port, std::string*
       last = errnoText("socket");
       continue;
     }
-    int r;
-    do {
-      r = ::connect(fdOf(s), a->ai_addr, a->ai_addrlen);
-    } while (r != 0 && errno == EINTR);
-    if (r == 0) return s;
+    if (connectInterruptible(fdOf(s), a->ai_addr, a->ai_addrlen) == 0) return s;
     last = errnoText(("connect " + host + ":" + service).c_str());
   }
   if (error) *error = last;
