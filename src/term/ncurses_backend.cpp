@@ -172,6 +172,7 @@ Notices NcursesBackend::takeNotices() {
   if (n.resized && started_) {
     updateSize();
     clear();
+    shown_ = Screen();
   }
   return n;
 }
@@ -188,20 +189,32 @@ int NcursesBackend::pairFor(int fg, int bg) {
   return pair;
 }
 
+int NcursesBackend::colorIndex(Color c) {
+  auto key = std::make_pair(int(c.kind()), c.value());
+  auto it = colorIndexes_.find(key);
+  if (it != colorIndexes_.end()) return it->second;
+  int index = nearestTerminalColor(c, colors_);
+  colorIndexes_[key] = index;
+  return index;
+}
+
 void NcursesBackend::flush(const Screen& screen) {
   if (!started_) return;
+  bool same = shown_.width() == screen.width() && shown_.height() == screen.height();
   int h = screen.height() < LINES ? screen.height() : LINES;
   int w = screen.width() < COLS ? screen.width() : COLS;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const Cell& c = screen.at(x, y);
-      int pair = pairFor(nearestTerminalColor(c.fg, colors_), nearestTerminalColor(c.bg, colors_));
+      if (same && shown_.at(x, y) == c) continue;
+      int pair = pairFor(colorIndex(c.fg), colorIndex(c.bg));
       wchar_t text[2] = {printable(c.ch), L'\0'};
       cchar_t cc;
       setcchar(&cc, text, A_NORMAL, 0, &pair);
       mvwadd_wch(stdscr, y, x, &cc);
     }
   }
+  shown_ = screen;
   wnoutrefresh(stdscr);
   doupdate();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "term/backend.h"
+#include "term/color.h"
 #include "term/terminal_guard.h"
 
 namespace term {
@@ -26,6 +27,7 @@ class NcursesBackend : public Backend {
 
  private:
   int pairFor(int fg, int bg);
+  int colorIndex(Color c);
   void updateSize();
 
   std::unique_ptr<TerminalGuard> guard_;
@@ -38,6 +40,8 @@ class NcursesBackend : public Backend {
   int maxPairs_ = 0;
   int nextPair_ = 1;
   std::map<std::pair<int, int>, int> pairs_;
+  std::map<std::pair<int, uint32_t>, int> colorIndexes_;
+  Screen shown_;  // what the terminal shows now; only changed cells are sent
 };
 
 }  // namespace term

@@ -17,29 +17,6 @@ using testing::TmuxSession;
 
 const std::string kProgram = VMX_PROGRAM;
 
-// Runs the program, then reports how it ended and the terminal's modes.
-std::string wrapped() {
-  return "'" + kProgram + "'; echo \"EXIT:$?\"; stty -a | tr '\\n' ' '; echo; sleep 60";
-}
-
-// The child of the window's shell, i.e. the program.
-int programPid(const TmuxSession& t) {
-  int shell = t.panePid();
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    int ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == shell) return std::atoi(entry.path().filename().c_str());
-  }
-  return -1;
-}
-
 bool hasRed(const std::string& line) {
   for (const char* sgr : {"\x1b[31m", "\x1b[91m", "38;5;9m", "38;5;196m", "\x1b[31;", "\x1b[91;"}) {
     if (line.find(sgr) != std::string::npos) return true;
@@ -61,7 +38,7 @@ bool playbookOpensWindowStage() {
 }
 
 TEST(Program, ShowsTheBorderedLayoutAt160x48) {
-  TmuxSession t("exec '" + kProgram + "'", 160, 48);
+  TmuxSession t("'" + kProgram + "'", 160, 48);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitForText("Процесс удаления Velmorix", 10s)) << t.capture();
   auto lines = t.lines();
@@ -89,7 +66,7 @@ TEST(Program, ShowsTheBorderedLayoutAt160x48) {
 }
 
 TEST(Program, SmallWindowShowsTheSizeWarning) {
-  TmuxSession t("exec '" + kProgram + "'", 99, 20);
+  TmuxSession t("'" + kProgram + "'", 99, 20);
   ASSERT_TRUE(t.started());
   EXPECT_TRUE(t.waitForText("=НЕОБХОДИМО УВЕЛИЧИТЬ РАЗМЕР ЭТОГО ОКНА=", 10s)) << t.capture();
   // Enlarged, the warning goes at the next redraw.
@@ -99,46 +76,45 @@ TEST(Program, SmallWindowShowsTheSizeWarning) {
       << t.capture();
 }
 
-TEST(Program, CtrlCEndsWithZeroAndGivesTheTerminalBack) {
-  {
-    TmuxSession t("exec '" + kProgram + "'", 160, 48);
-    ASSERT_TRUE(t.waitForText("Информация", 10s));
-    t.sendKeys({"C-c"});
-    EXPECT_EQ(t.waitForExit(5s), std::optional<int>(0));
-    EXPECT_EQ(t.format("#{alternate_on}"), "0");
-  }
-  TmuxSession t(wrapped(), 160, 48);
-  ASSERT_TRUE(t.waitForText("Информация", 10s));
-  t.sendKeys({"C-c"});
-  ASSERT_TRUE(t.waitForText("EXIT:0", 5s)) << t.capture();
-  ASSERT_TRUE(t.waitForText("icanon", 5s));
-  std::string screen = t.capture();
-  EXPECT_EQ(screen.find("Информация"), std::string::npos) << "alternate screen left";
-  EXPECT_EQ(screen.find("-icanon"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("-echo "), std::string::npos) << screen;
+// The program's screen is gone, the terminal is back in its line mode with
+// the cursor shown, and the shell's report follows.
+void expectTerminalGivenBack(const TmuxSession& t) {
+  std::string modes = t.ttyModes();
+  ASSERT_FALSE(modes.empty()) << t.capture();
+  EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-isig"), std::string::npos) << modes;
+  EXPECT_EQ(t.capture().find("Информация"), std::string::npos) << "alternate screen left";
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
 }
 
-TEST(Program, FatalSignalsRestoreTheTerminal) {
+TEST(Program, CtrlCEndsWithZeroAndGivesTheTerminalBack) {
+  TmuxSession t("'" + kProgram + "'", 160, 48);
+  ASSERT_TRUE(t.waitForText("Информация", 10s));
+  t.sendKeys({"C-c"});
+  EXPECT_EQ(t.waitForExit(5s), std::optional<int>(0)) << t.capture();
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return !t.ttyModes().empty(); }, 5s));
+  expectTerminalGivenBack(t);
+}
+
+TEST(Program, SignalsRestoreTheTerminal) {
   struct Case {
     int sig;
-    const char* exitLine;
+    int status;
   };
-  const Case cases[] = {{SIGTERM, "EXIT:143"}, {SIGHUP, "EXIT:129"}, {SIGINT, "EXIT:0"}};
+  // SIGINT stops like Ctrl+C; the others end the program by the signal.
+  const Case cases[] = {{SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGINT, 0}};
   for (const auto& c : cases) {
-    TmuxSession t(wrapped(), 160, 48);
+    TmuxSession t("'" + kProgram + "'", 160, 48);
     ASSERT_TRUE(t.waitForText("Информация", 10s));
-    int pid = programPid(t);
+    int pid = t.programPid();
     ASSERT_GT(pid, 0);
     kill(pid, c.sig);
-    ASSERT_TRUE(t.waitForText(c.exitLine, 5s)) << c.sig << "\n" << t.capture();
-    ASSERT_TRUE(t.waitForText("icanon", 5s));
-    std::string screen = t.capture();
-    EXPECT_EQ(screen.find("-icanon"), std::string::npos) << c.sig;
-    EXPECT_EQ(screen.find("Информация"), std::string::npos) << c.sig;
-    EXPECT_EQ(t.format("#{alternate_on}"), "0") << c.sig;
-    EXPECT_EQ(t.format("#{cursor_flag}"), "1") << c.sig;
+    EXPECT_EQ(t.waitForExit(5s), std::optional<int>(c.status)) << c.sig << "\n" << t.capture();
+    ASSERT_TRUE(TmuxSession::waitUntil([&] { return !t.ttyModes().empty(); }, 5s));
+    SCOPED_TRACE(c.sig);
+    expectTerminalGivenBack(t);
   }
 }
 

@@ -3,12 +3,14 @@
 // the real program: send keys, read the screen (text or with colours), wait
 // for text, read the exit status.
 //
-//   TmuxSession t(binary, 160, 48);
+//   TmuxSession t("'" + binary + "'", 160, 48);   // no "exec": the shell
+//                                                 // reports how it ended
 //   ASSERT_TRUE(t.waitForText("Информация", 10s));
 //   t.sendKeys({"C-c"});
 //   EXPECT_EQ(t.waitForExit(5s), 0);
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +18,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,8 +31,10 @@ namespace vmx::testing {
 class TmuxSession {
  public:
   // `command` is run by the shell inside the window; env entries "NAME=value"
-  // are set for it. The window stays after the program ends (its exit status
-  // stays readable).
+  // are set for it. When it ends, the shell prints its exit status (128+N
+  // after signal N) and the terminal's modes, and keeps the window open.
+  // (The shell reaps the program: tmux 3.3 itself sometimes never collects
+  // the status of a pane whose terminal closed first.)
   TmuxSession(const std::string& command, int width, int height,
               const std::vector<std::string>& env = {})
       : socket_(uniqueSocketName()) {
@@ -36,11 +42,6 @@ class TmuxSession {
                                      "-g",
                                      "default-terminal",
                                      "tmux-256color",
-                                     ";",
-                                     "set",
-                                     "-g",
-                                     "remain-on-exit",
-                                     "on",
                                      ";",
                                      "new-session",
                                      "-d",
@@ -54,7 +55,8 @@ class TmuxSession {
       args.push_back("-e");
       args.push_back(e);
     }
-    args.push_back(command);
+    args.push_back(command + "\nprintf '\\n" + kExitMark + "%s\\n' \"$?\"; printf '" + kModesMark +
+                   "'; stty -a | tr '\\n' ' '; echo; exec sleep 3600");
     int status = -1;
     tmux(args, &status);
     started_ = status == 0;
@@ -109,18 +111,54 @@ class TmuxSession {
     return out;
   }
 
+  // The shell of the window; the program is its child.
   int panePid() const { return std::atoi(format("#{pane_pid}").c_str()); }
-  bool isDead() const { return format("#{pane_dead}") == "1"; }
-
-  // The exit status once the program has ended; nothing on a time-out or
-  // when a signal ended it (see deadSignal).
-  std::optional<int> waitForExit(std::chrono::milliseconds timeout) const {
-    if (!waitUntil([&] { return isDead(); }, timeout)) return std::nullopt;
-    std::string s = format("#{pane_dead_status}");
-    if (s.empty()) return std::nullopt;
-    return std::atoi(s.c_str());
+  int programPid() const {
+    int shell = panePid();
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    int found = -1;
+    while (dirent* e = readdir(proc)) {
+      std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      size_t close = line.rfind(')');
+      if (close == std::string::npos || close + 2 >= line.size()) continue;
+      int ppid = std::atoi(line.c_str() + line.find(' ', close + 2) + 1);
+      if (ppid == shell && line.find("(sleep)") == std::string::npos) {
+        found = std::atoi(e->d_name);
+        break;
+      }
+    }
+    closedir(proc);
+    return found;
   }
-  std::string deadSignal() const { return format("#{pane_dead_signal}"); }
+
+  // The exit status once the program has ended (128+N after signal N);
+  // nothing on a time-out.
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout) const {
+    std::optional<int> status;
+    waitUntil(
+        [&] {
+          std::string text = capture();
+          size_t at = text.find(kExitMark);
+          if (at == std::string::npos) return false;
+          status = std::atoi(text.c_str() + at + std::strlen(kExitMark));
+          return true;
+        },
+        timeout);
+    return status;
+  }
+
+  // The terminal's modes (`stty -a`) after the program ended; empty before.
+  std::string ttyModes() const {
+    std::string text = tmux({"capture-pane", "-p", "-J", "-t", "t"});
+    size_t at = text.find(kModesMark);
+    if (at == std::string::npos) return {};
+    size_t end = text.find('\n', at);
+    std::string modes = text.substr(at, end == std::string::npos ? end : end - at);
+    return modes.find("icanon") != std::string::npos ? modes : std::string();
+  }
 
   template <class Pred>
   static bool waitUntil(Pred pred, std::chrono::milliseconds timeout) {
@@ -174,6 +212,9 @@ class TmuxSession {
     static std::atomic<int> counter{0};
     return "vmxtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   }
+
+  static constexpr const char* kExitMark = "vmx-exit:";
+  static constexpr const char* kModesMark = "vmx-modes:";
 
   std::string socket_;
   bool started_ = false;
