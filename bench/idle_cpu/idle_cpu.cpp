@@ -38,7 +38,7 @@ double cpuSeconds(int pid) {
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
   if (seconds <= 0) seconds = 30;
-  X
+  vmx::testing::TmuxSession t(std::string("'") + VMX_PROGRAM + "'", 160, 48);
   if (!t.started() || !t.waitForText("Информация", std::chrono::seconds(10))) {
     std::fprintf(stderr, "the program did not come up in tmux\n");
     return 1;
