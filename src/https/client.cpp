@@ -68,6 +68,15 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     t->response.headers.clear();
     return n;
   }
+  if (trimmed(line).empty()) {
+    // End of one answer's headers. An interim answer (1xx) or a redirect
+    // that is being followed is not the response yet.
+    long code = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
+    bool redirect = code >= 300 && code < 400 && t->response.header("Location");
+    if (code < 200 || redirect) t->response.responded = false;
+    return n;
+  }
   size_t colon = line.find(':');
   if (colon != std::string_view::npos) {
     t->response.headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
