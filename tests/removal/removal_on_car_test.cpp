@@ -470,6 +470,48 @@ TEST_F(RemovalOnCar, DeviceLostDuringThePass) {
   }
 }
 
+TEST_F(RemovalOnCar, ProgressInPercentAndProcessedRow) {
+  // One screen with 250 packages; three in a row have no readable signature.
+  json scenario = loadScenario("rear_only");
+  for (const char* name : {"com.nosig.a", "com.nosig.b", "com.nosig.c"}) {
+    scenario["devices"][0]["packages"].push_back({{"name", name}, {"signature_line", false}});
+  }
+  scenario["devices"][0]["system_packages"] = 250 - 7;
+  startCar(scenario);
+  r_sid = kRear;
+
+  struct Shot {
+    uint64_t progress;
+    int processed;
+  };
+  std::vector<Shot> shots;  // the pass event at every redraw
+  setRedrawRequester([&] {
+    if (OngoingEvent.infoName == "Работа с пакетами") {
+      shots.push_back({OngoingEvent.infoProgress, std::stoi(infoValue("Обработано"))});
+    }
+  });
+  const int result = processWithInstallation();
+  setRedrawRequester(nullptr);
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(infoValue("Всего пакетов"), "250");
+  ASSERT_FALSE(shots.empty());
+  std::vector<int> seen;
+  for (const Shot& s : shots) {
+    EXPECT_EQ(s.progress, static_cast<uint64_t>(s.processed) * 100 / 250) << s.processed;
+    if (seen.empty() || seen.back() != s.processed) seen.push_back(s.processed);
+  }
+  // 1 % only at the third package; the three without signature leave the row
+  // alone, and the next one counts them too.
+  EXPECT_EQ(shots[1].progress, 0u);
+  EXPECT_EQ(shots.back().progress, 100u);
+  ASSERT_GE(seen.size(), 6u);
+  EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 6), (std::vector<int>{0, 1, 2, 3, 4, 8}));
+  EXPECT_EQ(seen.back(), 250);
+  EXPECT_EQ(seen.size(), 250u - 3u + 1u);
+  EXPECT_EQ(eventResult("Опрос приложения (5/250)[com.nosig.b] - сигнатура не найдена"), "WARN");
+}
+
 TEST_F(RemovalOnCar, InvalidPackageNamesNeverReachTheCar) {
   json scenario = loadScenario("classic");
   for (const char* bad : {"com.evil;reboot", "-k", "com.x|sh", "$(reboot)"}) {
