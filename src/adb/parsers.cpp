@@ -68,8 +68,10 @@ Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text) {
     pos = end + 1;
     auto f = fields(line);
     if (f.empty()) continue;  // blank lines carry no device
-    if (f.size() < 4) {
-      return Result<std::vector<DeviceEntry>>::failure("device line with fewer than 4 fields: '" +
+    // An offline device may be listed as just "SERIAL offline transport_id:N";
+    // failing the whole list for it would hide the car behind it for good.
+    if (f.size() < 2) {
+      return Result<std::vector<DeviceEntry>>::failure("device line without a state: '" +
                                                        std::string(line) + "'");
     }
     DeviceEntry e;

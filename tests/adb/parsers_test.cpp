@@ -94,9 +94,15 @@ TEST(ParseDeviceList, EdgeCases) {
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty.value->empty());
 
-  // One short line fails the whole list.
+  // A short line (an offline device with no attributes) is an entry of its
+  // own and costs the list nothing; a line without a state fails it.
   auto shortLine = parseDeviceList("A device usb:1 model:x\nB offline transport_id:3\n");
-  EXPECT_FALSE(shortLine.ok());
+  ASSERT_TRUE(shortLine.ok()) << shortLine.error;
+  ASSERT_EQ(shortLine.value->size(), 2u);
+  EXPECT_EQ((*shortLine.value)[0].attributes.at("usb"), "1");
+  EXPECT_EQ((*shortLine.value)[1].state, "offline");
+  EXPECT_EQ((*shortLine.value)[1].attributes.count("usb"), 0u);
+  EXPECT_FALSE(parseDeviceList("A device usb:1\nLONELY\n").ok());
 
   // A value may hold colons; a field without one is no attribute; a last
   // line without a line feed still counts; an empty "usb:" is kept empty.
