@@ -5,6 +5,7 @@ Serves ROOT over HTTPS (ROOT/installer/... at /installer/...). Modes:
   files    static files; an installer (not a checksum) is sent in slow pieces
   nohead   HEAD answered with 405
   nolength HEAD answered without Content-Length
+  redirect every /installer/ address answers 302 to the same file under /mirror/
   cut      GET of a file that is not a checksum sends half the body, then closes
   hang     TCP only: accepts connections and never answers
 """
@@ -36,7 +37,23 @@ def main():
         def log_message(self, *args):
             pass
 
+        def translate_path(self, path):
+            if path.startswith("/mirror/"):
+                path = path[len("/mirror"):]
+            return super().translate_path(path)
+
+        def redirected(self):
+            if a.mode != "redirect" or not self.path.startswith("/installer/"):
+                return False
+            self.send_response(302)
+            self.send_header("Location", "/mirror" + self.path)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return True
+
         def do_HEAD(self):
+            if self.redirected():
+                return
             if a.mode == "nohead":
                 self.send_error(405)
                 return
@@ -52,6 +69,8 @@ def main():
             super().do_HEAD()
 
         def do_GET(self):
+            if self.redirected():
+                return
             path = self.translate_path(self.path)
             if a.mode == "cut" and os.path.isfile(path) and not path.endswith(".md5"):
                 with open(path, "rb") as f:

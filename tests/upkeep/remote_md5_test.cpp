@@ -49,25 +49,28 @@ TEST_F(RemoteMd5Test, PublishedChecksumAnswers) {
   struct Case {
     const char* what;
     std::optional<std::string> published;  // none: 404
+    const char* mode;
     int rc;
     int64_t code;
     bool equalsLocal;
   };
   const Case cases[] = {
-      {"trailing line break", localMd5 + "\n", 0, 0, true},
-      {"white space around", " \t" + localMd5 + "\r\n\n", 0, 0, true},
+      {"trailing line break", localMd5 + "\n", "files", 0, 0, true},
+      {"white space around", " \t" + localMd5 + "\r\n\n", "files", 0, 0, true},
       // Still a checksum text, but not this build's: the update is offered.
-      {"upper-case digits", upper(localMd5) + "\n", 0, 0, false},
-      {"another build", std::string(32, '0'), 0, 0, false},
+      {"upper-case digits", upper(localMd5) + "\n", "files", 0, 0, false},
+      {"another build", std::string(32, '0'), "files", 0, 0, false},
       // No usable answer: offline mode.
-      {"error page", std::nullopt, 1, 8008, false},
-      {"file name after the digits", localMd5 + "  vmx-uninstaller-linux\n", 1, 8008, false},
-      {"empty file", "", 1, 8008, false},
-      {"long page", std::string(100000, 'a'), 1, 8008, false},
+      {"error page", std::nullopt, "files", 1, 8008, false},
+      {"file name after the digits", localMd5 + "  vmx-uninstaller-linux\n", "files", 1, 8008,
+       false},
+      {"empty file", "", "files", 1, 8008, false},
+      {"redirect followed", localMd5 + "\n", "redirect", 0, 0, true},
+      {"long page", std::string(100000, 'a'), "files", 1, 8008, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    UpdateServer server;
+    UpdateServer server(c.mode);
     ASSERT_TRUE(server.ready());
     if (c.published) server.publish("vmx-uninstaller-linux.md5", *c.published);
     gError = 0;

@@ -90,7 +90,7 @@ TEST_F(SelfUpdaterTest, ReplacesTheExecutableWithTheVerifiedDownload) {
     const char* mode;
     bool announcesLength;
   };
-  for (const Case c : {Case{"files", true}, Case{"nolength", false}}) {
+  for (const Case c : {Case{"files", true}, Case{"nolength", false}, Case{"redirect", true}}) {
     SCOPED_TRACE(c.mode);
     prepare();
     UpdateServer server(c.mode);
