@@ -99,6 +99,8 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
 Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
                  const Request* request) {
   globalInit();
+  // Declared before the handle, which may use them until it is cleaned up.
+  std::array<char, CURL_ERROR_SIZE> errbuf{};
   Transfer t;
   CurlHandle curl(curl_easy_init());
   if (!curl) {
@@ -107,7 +109,6 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   }
   t.curl = curl.get();
   t.request = request;
-  std::array<char, CURL_ERROR_SIZE> errbuf{};
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
