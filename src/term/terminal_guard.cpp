@@ -85,6 +85,7 @@ TerminalGuard::TerminalGuard(int fd) {
   static bool atExitInstalled = false;
   if (!atExitInstalled) {
     std::atexit(restoreAtExit);
+    std::at_quick_exit(restoreAtExit);
     atExitInstalled = true;
   }
   haveModes = tcgetattr(STDIN_FILENO, &savedModes) == 0;

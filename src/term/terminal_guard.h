@@ -1,5 +1,5 @@
-// Puts the terminal back on every way out: a normal finish, exit() from any
-// thread, and fatal signals (restored, then the signal is raised again).
+// Puts the terminal back on every way out: a normal finish, exit() or
+// quick_exit() from any thread, and fatal signals (restored, then the signal is raised again).
 // SIGINT and SIGWINCH are turned into notices for the event loop.
 #pragma once
 

@@ -118,6 +118,23 @@ TEST(Program, SignalsRestoreTheTerminal) {
   }
 }
 
+TEST(Program, ClosingBannerButtonEndsWithZero) {
+  TmuxSession t("'" + kProgram + "'", 160, 48);
+  ASSERT_TRUE(t.waitForText("Информация", 10s));
+  // Where the run ends early (here: no car, maybe no network), the workflow
+  // closes with its banner; a run that reaches the car's wait has none.
+  if (!t.waitForText("Нажмите ENTER для выхода", 20s)) {
+    GTEST_SKIP() << "the run did not reach a closing banner here";
+  }
+  EXPECT_TRUE(t.waitForText("Выход", 1s));
+  t.sendKeys({"Escape"});
+  EXPECT_FALSE(t.waitForExit(500ms).has_value());
+  t.sendKeys({"Enter"});
+  EXPECT_EQ(t.waitForExit(5s), std::optional<int>(0)) << t.capture();
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return !t.ttyModes().empty(); }, 5s));
+  expectTerminalGivenBack(t);
+}
+
 TEST(Program, WithoutATerminalWritesOnlyTheResizeRequestAndExitsTwo) {
   int status = -1;
   std::string out = TmuxSession::run({kProgram}, &status);
