@@ -1,5 +1,6 @@
 # Whole removal runs: the program, with carsim as its ADB tools, the test
 # update server and its waits shortened, in tmux against scripted cars.
+find_package(nlohmann_json 3 REQUIRED)
 set(VMX_RUN_TIME_DIVISOR 30)
 vmx_carsim_program(vmxuninstaller_carsim UPKEEP vmx_upkeep_testhost
                    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/short_clock.cpp)

@@ -1,1 +1,615 @@
-int main() { return 0; }
+// Whole runs of the program in tmux at 160x48 against the simulated car:
+// the user's answers go in as keys, the outcome is read from the screen, the
+// car's request log and its final state.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.h"
+#include "tmux_session.h"
+#include "update_server.h"
+
+namespace vmx {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::TmuxSession;
+
+constexpr const char* kStoreApp = "com.velmorix.marketry";
+constexpr const char* kExitPrompt = "Нажмите ENTER для выхода";
+constexpr const char* kInstaller = "vmx-uninstaller-linux";
+constexpr int kAdbPort = 51038;
+
+// ---- The screen -------------------------------------------------------------
+
+std::u32string decode(const std::string& s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+std::string encode(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// Runs of white space as one blank, none at the ends: a dialog wraps its text
+// to its width, so the words are compared, not the line breaks.
+std::string words(const std::string& text) {
+  std::string out;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t') {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out.push_back(' ');
+    blank = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+struct Dialog {
+  std::string text;  // the interior, as words
+  int row = -1;      // the row of the exit prompt
+};
+
+// The framed dialog around the exit prompt: the interior between its side
+// lines, from its top corner row to its bottom corner row.
+std::optional<Dialog> closingDialog(const std::vector<std::string>& screen) {
+  std::vector<std::u32string> rows;
+  for (const auto& l : screen) rows.push_back(decode(l));
+  const std::u32string prompt = decode(kExitPrompt);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    size_t at = rows[r].find(prompt);
+    if (at == std::u32string::npos) continue;
+    size_t left = rows[r].rfind(U'│', at);
+    size_t right = rows[r].find(U'│', at);
+    if (left == std::u32string::npos || right == std::u32string::npos) return std::nullopt;
+    size_t top = r, bottom = r;
+    while (top > 0 && !(left < rows[top].size() && rows[top][left] == U'┌')) --top;
+    while (bottom + 1 < rows.size() && !(left < rows[bottom].size() && rows[bottom][left] == U'└'))
+      ++bottom;
+    std::string inner;
+    for (size_t k = top + 1; k < bottom; ++k) {
+      if (rows[k].size() <= right) continue;
+      inner += encode(rows[k].substr(left + 1, right - left - 1)) + "\n";
+    }
+    return Dialog{words(inner), static_cast<int>(r)};
+  }
+  return std::nullopt;
+}
+
+// The closing banner's colour, told by the background colour of its prompt
+// row: tmux writes the toolkit's colours as SGR parameters.
+enum class Colour { green, orange, red, other };
+
+Colour promptBackground(const std::string& escapedRow) {
+  const std::string promptText = kExitPrompt;
+  size_t at = escapedRow.find(promptText.substr(0, 14));
+  std::string before = escapedRow.substr(0, at == std::string::npos ? 0 : at);
+  // The last background set before the prompt.
+  std::string bg;
+  for (size_t p = before.find("\x1b["); p != std::string::npos; p = before.find("\x1b[", p + 1)) {
+    size_t m = before.find('m', p);
+    if (m == std::string::npos) break;
+    std::string params = ";" + before.substr(p + 2, m - p - 2) + ";";
+    for (const char* code : {";42;", ";48;5;2;", ";48;5;10;", ";48;5;34;", ";48;5;46;"})
+      if (params.find(code) != std::string::npos) bg = "green";
+    for (const char* code : {";48;5;214;", ";48;2;255;165;0;", ";48;5;208;"})
+      if (params.find(code) != std::string::npos) bg = "orange";
+    for (const char* code : {";41;", ";48;5;1;", ";48;5;9;", ";48;5;196;", ";48;5;160;"})
+      if (params.find(code) != std::string::npos) bg = "red";
+    if (params.find(";49;") != std::string::npos || params == ";0;" || params == ";;") bg.clear();
+  }
+  if (bg == "green") return Colour::green;
+  if (bg == "orange") return Colour::orange;
+  if (bg == "red") return Colour::red;
+  return Colour::other;
+}
+
+const char* colourName(Colour c) {
+  switch (c) {
+    case Colour::green:
+      return "green";
+    case Colour::orange:
+      return "orange";
+    case Colour::red:
+      return "red";
+    default:
+      return "other";
+  }
+}
+
+// The row of the information pane that names `label`, or empty.
+std::string rowWith(const TmuxSession& t, const std::string& label) {
+  for (const auto& l : t.lines())
+    if (l.find(label) != std::string::npos) return l;
+  return {};
+}
+
+// ---- The car ----------------------------------------------------------------
+
+std::string scenarioPath(const std::string& name) {
+  const std::string ours = std::string(VMX_SCENARIO_DIR) + "/" + name + ".json";
+  if (std::filesystem::exists(ours)) return ours;
+  return std::string(VMX_SHIPPED_SCENARIO_DIR) + "/" + name + ".json";
+}
+
+std::optional<json> readJson(const std::string& path) {
+  std::string text = vmxtest::readFile(path);
+  if (text.empty()) return std::nullopt;
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::vector<std::string> out;
+  std::string text = vmxtest::readFile(path);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// (device serial, package name) -> the users it is installed for, and its
+// signature; from carsim's state file.
+struct Installed {
+  std::string signature;
+  std::set<int> users;
+  bool enabled = true;
+};
+using CarState = std::map<std::pair<std::string, std::string>, Installed>;
+
+CarState carState(const json& state) {
+  CarState out;
+  for (const auto& d : state.at("devices")) {
+    for (const auto& p : d.at("packages")) {
+      Installed in;
+      in.signature = p.at("signature").get<std::string>();
+      for (const auto& u : p.at("users")) in.users.insert(u.get<int>());
+      in.enabled = p.value("enabled", true);
+      out[{d.at("serial").get<std::string>(), p.at("name").get<std::string>()}] = in;
+    }
+  }
+  return out;
+}
+
+std::string storeSignature(const CarState& car) {
+  for (const auto& [key, p] : car)
+    if (key.second == kStoreApp) return p.signature;
+  return {};
+}
+
+// ---- One run ----------------------------------------------------------------
+
+enum class Update { none, decline, accept };
+enum class Consent { remove, cancelAtWarning, cancelAndWait };
+enum class Outcome {
+  allStoreGone,    // every store-signed package removed for every user
+  refusedKept,     // all gone but the ones the car refused
+  someRemoved,     // failed in the pass: whatever was removed was the store's
+  nothingRemoved,  // the car was never changed
+  noCar,           // no ADB server was ever started
+};
+
+struct Case {
+  const char* name;
+  const char* scenario;
+  std::string message;  // the closing text before the error line and the prompt
+  int error;            // the code on the ERROR line; 0: no such line
+  Colour colour;
+  Outcome outcome;
+  Update update = Update::none;
+  Consent consent = Consent::remove;
+  bool smallWindowFirst = false;
+  bool authorizationAsked = false;
+  std::vector<std::string> launchersEnabledOn = {};  // serials
+};
+
+const std::string kBothRows =
+    "Удаление завершено на обоих рядах! Спасибо, что выбрали Velmorix. Ждем Вас снова.\n";
+const std::string kDone = "Удаление завершено! Спасибо, что выбрали Velmorix. Ждем Вас снова.\n";
+const std::string kOneRow =
+    "Удаление завершено на одном ряду! Спасибо, что выбрали Velmorix. Ждем Вас снова.\n\n";
+const std::string kVinLine = "\n VIN:LW433B1234567890X\n";
+const std::string kNoLink =
+    "Фатальная ошиибка. Не удается подключиться к блоку. Попробуйте еще раз.";
+const std::string kCommandFailed =
+    "Фатальная ошиибка. Сбой выполения удаленной команды. Попробуйте еще раз.";
+
+class CarRun {
+ public:
+  explicit CarRun(const Case& c) : c_(c) {
+    program_ = dir_ / "vmxuninstaller";
+    std::filesystem::copy_file(VMX_CARSIM_PROGRAM, program_);
+    chmod(program_.c_str(), 0755);
+    if (c.update != Update::none) startUpdateServer();
+  }
+
+  ~CarRun() {
+    // A carsim server the program left running is ours to end.
+    std::string pid = vmxtest::readFile(dir_ / ("car-" + std::to_string(kAdbPort) + ".pid"));
+    if (!pid.empty() && std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGKILL);
+  }
+
+  void start() {
+    const std::string pre = dir_.path() + "/car-{port}";
+    const int width = c_.smallWindowFirst ? 120 : 160;
+    const int height = c_.smallWindowFirst ? 30 : 48;
+    tmux_ = std::make_unique<TmuxSession>(
+        "'" + program_ + "'", width, height,
+        std::vector<std::string>{"CARSIM_SCENARIO=" + scenarioPath(c_.scenario),
+                                 "CARSIM_LOG=" + pre + ".log", "CARSIM_STATE=" + pre + ".json",
+                                 "CARSIM_PIDFILE=" + pre + ".pid", "CARSIM_IDLE_EXIT_S=120"});
+  }
+
+  TmuxSession& t() { return *tmux_; }
+  const std::string& dir() const { return dir_.path(); }
+  const std::string& program() const { return program_; }
+  std::string workspace() const { return dir_ / "velmorix_uninst_tmp"; }
+  std::string carFile(const char* ext) const {
+    return dir_ / ("car-" + std::to_string(kAdbPort) + ext);
+  }
+  const std::string& served() const { return served_; }
+
+  // The car as it was when the user was asked: nothing touched yet.
+  std::optional<json> initial;
+
+ private:
+  void startUpdateServer() {
+    server_ = std::make_unique<vmxtest::UpdateServer>();
+    ASSERT_TRUE(server_->ready());
+    if (c_.update == Update::accept) {
+      served_ = vmxtest::randomBytes(300 * 1024, 7);
+      server_->publish(kInstaller, served_);
+      vmxtest::writeFile(dir_ / "served", served_);
+      server_->publish(std::string(kInstaller) + ".md5", vmxtest::md5sumOf(dir_ / "served") + "\n");
+      std::filesystem::remove(dir_ / "served");
+    } else {
+      // Any build but this one.
+      server_->publish(std::string(kInstaller) + ".md5", "0123456789abcdef0123456789abcdef\n");
+    }
+  }
+
+  const Case& c_;
+  vmxtest::TempDir dir_;
+  std::string program_;
+  std::string served_;
+  std::unique_ptr<vmxtest::UpdateServer> server_;
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+// Presses a button of the question on screen: the first has the focus.
+void answer(TmuxSession& t, int button, const char* move) {
+  if (button == 2) t.sendKeys({move});
+  t.sendKeys({"Enter"});
+}
+
+void expectTerminalGivenBack(TmuxSession& t) {
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return !t.ttyModes().empty(); }, 5s)) << t.capture();
+  const std::string modes = t.ttyModes();
+  EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-isig"), std::string::npos) << modes;
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+}
+
+// The car afterwards, against the car before: only store-signed packages
+// lost users, and (by outcome) all of them did.
+void checkCar(const Case& c, const CarRun& run) {
+  const auto log = readLines(run.carFile(".log"));
+  if (c.outcome == Outcome::noCar) {
+    EXPECT_TRUE(log.empty()) << "the car was reached";
+    return;
+  }
+  ASSERT_TRUE(run.initial) << "no state of the car before the removal";
+  // The server writes its last state when the program's stop request ends it.
+  ASSERT_TRUE(
+      TmuxSession::waitUntil([&] { return !std::filesystem::exists(run.carFile(".pid")); }, 5s))
+      << "the program left its ADB server running";
+  auto last = readJson(run.carFile(".json"));
+  ASSERT_TRUE(last);
+
+  const CarState before = carState(*run.initial);
+  const CarState after = carState(*last);
+  const std::string storeSig = storeSignature(before);
+  ASSERT_EQ(storeSig.size(), 8u);
+  ASSERT_EQ(before.size(), after.size());
+
+  int storeLeft = 0;
+  std::set<std::string> refused;
+  for (const auto& [key, was] : before) {
+    const Installed& now = after.at(key);
+    const std::string where = key.first + " " + key.second;
+    if (was.signature != storeSig) {
+      // Never touched, for any user.
+      EXPECT_EQ(now.users, was.users) << where;
+      continue;
+    }
+    for (int u : now.users) EXPECT_TRUE(was.users.count(u)) << where;
+    if (!now.users.empty()) {
+      ++storeLeft;
+      refused.insert(key.second);
+    }
+    if (c.outcome == Outcome::nothingRemoved) {
+      EXPECT_EQ(now.users, was.users) << where;
+    }
+  }
+  switch (c.outcome) {
+    case Outcome::allStoreGone:
+      EXPECT_EQ(storeLeft, 0) << "store packages left: " << ::testing::PrintToString(refused);
+      break;
+    case Outcome::refusedKept:
+      EXPECT_EQ(refused, std::set<std::string>{"com.velmorix.app.stuck"});
+      break;
+    default:
+      break;
+  }
+
+  // What reached the car agrees: removals only of store-signed packages.
+  for (const auto& line : log) {
+    const std::string cmd = "shell:pm uninstall --user ";
+    if (line.rfind(cmd, 0) != 0) continue;
+    std::string rest = line.substr(cmd.size());
+    std::string name = rest.substr(rest.find(' ') + 1);
+    bool store = false;
+    for (const auto& [key, was] : before)
+      if (key.second == name && was.signature == storeSig) store = true;
+    EXPECT_TRUE(store) << line;
+    EXPECT_NE(c.outcome, Outcome::nothingRemoved) << line;
+  }
+
+  for (const auto& serial : c.launchersEnabledOn)
+    EXPECT_TRUE(after.at({serial, "com.lixiang.psglauncher"}).enabled) << serial;
+}
+
+class RemovalRun : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RemovalRun, EndsWithOneHonestBanner) {
+  const Case& c = GetParam();
+  CarRun run(c);
+  if (::testing::Test::HasFatalFailure()) return;
+  run.start();
+  TmuxSession& t = run.t();
+  ASSERT_TRUE(t.started());
+
+  if (c.smallWindowFirst) {
+    ASSERT_TRUE(t.waitForText("СДВИГАЙТЕ УГОЛ МЫШКОЙ", 20s)) << t.capture();
+    // Nothing moves on while the window is small.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(t.capture().find("Проверка операционной системы"), std::string::npos);
+    t.resize(160, 48);
+  }
+
+  if (c.update != Update::none) {
+    ASSERT_TRUE(t.waitForText("Обнаружена новая версия", 30s)) << t.capture();
+    answer(t, c.update == Update::accept ? 1 : 2, "Tab");
+  }
+
+  if (c.update != Update::accept) {
+    ASSERT_TRUE(t.waitForText("УДАЛЕНИЕ VELMORIX", 30s)) << t.capture();
+    // The server has written the car as it is, and nothing touched it yet.
+    run.initial = readJson(run.carFile(".json"));
+    for (const auto& line : readLines(run.carFile(".log")))
+      EXPECT_EQ(line.rfind("shell:", 0), std::string::npos) << line;
+    if (c.update == Update::decline) {
+      EXPECT_NE(rowWith(t, "Версия скрипта").find("Устаревшая"), std::string::npos) << t.capture();
+    }
+    answer(t, c.consent == Consent::cancelAtWarning ? 1 : 2, "Right");
+  }
+  if (c.update != Update::accept && c.consent != Consent::cancelAtWarning) {
+    ASSERT_TRUE(t.waitForText("Начать удаление?", 10s)) << t.capture();
+    answer(t, c.consent == Consent::remove ? 2 : 1, "Tab");
+  }
+
+  if (c.authorizationAsked) {
+    EXPECT_TRUE(t.waitForText("Авторизуйте соединение на экране (экранах) автомобиля", 30s))
+        << t.capture();
+  }
+
+  ASSERT_TRUE(t.waitForText(kExitPrompt, 90s)) << t.capture();
+  const auto when = std::chrono::steady_clock::now();
+  // The banner is on screen at the next redraw after it was put up; its
+  // text is whole once the button row is drawn.
+  std::this_thread::sleep_for(200ms);
+  const auto dialog = closingDialog(t.lines());
+  ASSERT_TRUE(dialog) << t.capture();
+  std::string expected = c.message;
+  if (c.error != 0) expected += "\nERROR: " + std::to_string(c.error);
+  expected += "\n\n" + std::string(kExitPrompt);
+  EXPECT_EQ(dialog->text.substr(0, words(expected).size()), words(expected)) << t.capture();
+  EXPECT_NE(dialog->text.find("Выход", words(expected).size()), std::string::npos) << dialog->text;
+  EXPECT_EQ(dialog->text.find("ERROR:") != std::string::npos, c.error != 0) << dialog->text;
+  const auto colored = t.lines(true);
+  ASSERT_LT(size_t(dialog->row), colored.size());
+  EXPECT_STREQ(colourName(promptBackground(colored[dialog->row])), colourName(c.colour))
+      << colored[dialog->row];
+
+  // The banner came after the workspace was deleted.
+  EXPECT_FALSE(std::filesystem::exists(run.workspace()));
+
+  if (c.consent == Consent::cancelAndWait) {
+    // Left alone, the cancelled program ends by itself after its long wait.
+    const auto waited = 600s / VMX_RUN_TIME_DIVISOR;
+    EXPECT_EQ(t.waitForExit(waited + 15s), std::optional<int>(1)) << t.capture();
+    EXPECT_GT(std::chrono::steady_clock::now() - when, waited - 2s);
+  } else {
+    t.sendKeys({"Enter"});
+    EXPECT_EQ(t.waitForExit(10s), std::optional<int>(0)) << t.capture();
+  }
+  expectTerminalGivenBack(t);
+  EXPECT_FALSE(std::filesystem::exists(run.workspace()));
+
+  if (c.update == Update::accept) {
+    EXPECT_TRUE(vmxtest::readFile(run.program()) == run.served())
+        << "the program was not replaced by the served build";
+    EXPECT_EQ(vmxtest::fileMode(run.program()), 0755u);
+  }
+  checkCar(c, run);
+}
+
+const Case kCases[] = {
+    {.name = "ClassicBothDevices",
+     .scenario = "classic_large",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"}},
+    {.name = "RestyleWithRearScreen",
+     .scenario = "restyle_rear",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8295B0001f"}},
+    {.name = "RestyleWithoutRearScreen",
+     .scenario = "restyle_norear",
+     .message = kDone + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8295B0002f"}},
+    {.name = "FrontDeviceOnly",
+     .scenario = "front_only",
+     .message = kOneRow + "Для заднего экрана переключите USB-шнур и запустите скрипт еще раз\n" +
+                kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f"}},
+    {.name = "RearDeviceOnly",
+     .scenario = "rear_only",
+     .message = kOneRow + "Для передних экранов переключите USB-шнур и запустите скрипт еще раз\n" +
+                kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001r"}},
+    {.name = "StoreAppMissing",
+     .scenario = "store_missing",
+     .message = "Магазин и/или Helpwing не установлены.",
+     .error = 10101,
+     .colour = Colour::red,
+     .outcome = Outcome::nothingRemoved},
+    {.name = "StoreDumpWithoutSignature",
+     .scenario = "store_unsigned",
+     .message = "Фатальная ошиибка. Не найдена подпись приложения VMX.",
+     .error = 10006,
+     .colour = Colour::red,
+     .outcome = Outcome::nothingRemoved},
+    {.name = "SupportAppSignedOtherwise",
+     .scenario = "support_foreign",
+     .message = "Фатальная ошиибка. Ошибка кросс-проверки подписией приложений VMX.",
+     .error = 10009,
+     .colour = Colour::red,
+     .outcome = Outcome::someRemoved},
+    {.name = "CarRefusesARemoval",
+     .scenario = "removal_refused",
+     .message = kBothRows + "Не удалось удалить пакетов магазина: 1. Запустите скрипт еще раз\n" +
+                kVinLine,
+     .error = 0,
+     .colour = Colour::orange,
+     .outcome = Outcome::refusedKept,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"}},
+    {.name = "UnauthorizedThenAllowed",
+     .scenario = "unauthorized_then_allowed",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .authorizationAsked = true},
+    {.name = "UnpluggedDuringThePass",
+     .scenario = "unplugged_mid_pass",
+     .message = kCommandFailed,
+     .error = 10005,
+     .colour = Colour::red,
+     .outcome = Outcome::someRemoved},
+    {.name = "CancelAtTheWarningThenEnter",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .consent = Consent::cancelAtWarning},
+    {.name = "CancelAtTheStartAndWait",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .consent = Consent::cancelAndWait},
+    {.name = "UpdateDeclined",
+     .scenario = "restyle_norear",
+     .message = kDone + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .update = Update::decline},
+    {.name = "UpdateAccepted",
+     .scenario = "classic",
+     .message = "Скрипт обновлен - перезапустите !",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::noCar,
+     .update = Update::accept},
+    {.name = "SmallWindowThenEnlarged",
+     .scenario = "front_only",
+     .message = kOneRow + "Для заднего экрана переключите USB-шнур и запустите скрипт еще раз\n" +
+                kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .smallWindowFirst = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RemovalRun, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vmx
