@@ -132,11 +132,11 @@ Colour promptBackground(const std::string& escapedRow) {
     size_t m = before.find('m', p);
     if (m == std::string::npos) break;
     std::string params = ";" + before.substr(p + 2, m - p - 2) + ";";
-    for (const char* code : {";42;", ";48;5;2;", ";48;5;10;", ";48;5;34;", ";48;5;46;"})
+    for (const char* code : {";42;", ";102;", ";48;5;2;", ";48;5;10;", ";48;5;34;", ";48;5;46;"})
       if (params.find(code) != std::string::npos) bg = "green";
     for (const char* code : {";48;5;214;", ";48;2;255;165;0;", ";48;5;208;"})
       if (params.find(code) != std::string::npos) bg = "orange";
-    for (const char* code : {";41;", ";48;5;1;", ";48;5;9;", ";48;5;196;", ";48;5;160;"})
+    for (const char* code : {";41;", ";101;", ";48;5;1;", ";48;5;9;", ";48;5;196;", ";48;5;160;"})
       if (params.find(code) != std::string::npos) bg = "red";
     if (params.find(";49;") != std::string::npos || params == ";0;" || params == ";;") bg.clear();
   }
@@ -218,11 +218,8 @@ CarState carState(const json& state) {
   return out;
 }
 
-std::string storeSignature(const CarState& car) {
-  for (const auto& [key, p] : car)
-    if (key.second == kStoreApp) return p.signature;
-  return {};
-}
+// Every scenario here signs the store's packages so.
+constexpr const char* kStoreSignature = "a1b2c3d4";
 
 // ---- One run ----------------------------------------------------------------
 
@@ -357,8 +354,12 @@ void checkCar(const Case& c, const CarRun& run) {
 
   const CarState before = carState(*run.initial);
   const CarState after = carState(*last);
-  const std::string storeSig = storeSignature(before);
-  ASSERT_EQ(storeSig.size(), 8u);
+  const std::string storeSig = kStoreSignature;
+  for (const auto& [key, p] : before) {
+    if (key.second == kStoreApp) {
+      ASSERT_EQ(p.signature, storeSig) << key.first;
+    }
+  }
   ASSERT_EQ(before.size(), after.size());
 
   int storeLeft = 0;
@@ -406,6 +407,10 @@ void checkCar(const Case& c, const CarRun& run) {
 
   for (const auto& serial : c.launchersEnabledOn)
     EXPECT_TRUE(after.at({serial, "com.lixiang.psglauncher"}).enabled) << serial;
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class RemovalRun : public ::testing::TestWithParam<Case> {};
