@@ -121,11 +121,15 @@ TEST(Program, SignalsRestoreTheTerminal) {
 TEST(Program, ClosingBannerButtonEndsWithZero) {
   TmuxSession t("'" + kProgram + "'", 160, 48);
   ASSERT_TRUE(t.waitForText("Информация", 10s));
-  // Where the run ends early (here: no car, maybe no network), the workflow
-  // closes with its banner; a run that reaches the car's wait has none.
-  if (!t.waitForText("Нажмите ENTER для выхода", 20s)) {
-    GTEST_SKIP() << "the run did not reach a closing banner here";
+  // ENTER answers every question with its first button (the cautious one:
+  // the start question's first button cancels), which leads to the closing
+  // banner. A run that waits for a car without asking has none.
+  bool closing = false;
+  for (int i = 0; i < 30 && !closing; ++i) {
+    closing = t.waitForText("Нажмите ENTER для выхода", 1s);
+    if (!closing) t.sendKeys({"Enter"});
   }
+  if (!closing) GTEST_SKIP() << "the run did not reach a closing banner here";
   EXPECT_TRUE(t.waitForText("Выход", 1s));
   t.sendKeys({"Escape"});
   EXPECT_FALSE(t.waitForExit(500ms).has_value());
