@@ -66,6 +66,12 @@ bool NcursesBackend::start(int wakeFd, std::string* error) {
   screen_ = s;
   set_term(s);
   started_ = true;
+  if (capability("cup").empty()) {
+    // A terminal that cannot place the cursor cannot show the screen.
+    finish();
+    *error = "the terminal cannot position the cursor";
+    return false;
+  }
   guard_->setRestoreSequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
                              capability("rmcup"));
   raw();

@@ -139,6 +139,12 @@ TEST(Program, ClosingBannerButtonEndsWithZero) {
   expectTerminalGivenBack(t);
 }
 
+TEST(Program, TerminalThatCannotPlaceTheCursorEndsWithTwo) {
+  TmuxSession t("env TERM=dumb '" + kProgram + "'", 160, 48);
+  EXPECT_EQ(t.waitForExit(5s), std::optional<int>(2)) << t.capture();
+  EXPECT_NE(t.capture().find("the terminal cannot position the cursor"), std::string::npos);
+}
+
 TEST(Program, WithoutATerminalWritesOnlyTheResizeRequestAndExitsTwo) {
   int status = -1;
   std::string out = TmuxSession::run({kProgram}, &status);
