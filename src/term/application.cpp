@@ -53,6 +53,11 @@ bool Application::isLoopThread() const {
   return !ended_ && loopThread_ == std::this_thread::get_id();
 }
 
+size_t Application::pendingUpdates() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return jobs_.size();
+}
+
 bool Application::hasEnded() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return ended_;

@@ -45,6 +45,9 @@ class Application {
   // Any thread. Puts a key on the input queue as if it had been typed.
   void postKey(const KeyEvent& key);
 
+  // Jobs waiting in the update queue (at most kQueueCapacity).
+  size_t pendingUpdates() const;
+
   bool isLoopThread() const;
   bool hasEnded() const;
   Backend& backend() { return *backend_; }

@@ -94,6 +94,26 @@ TEST_F(LoopFixture, ManySendersAreAllServed) {
   EXPECT_EQ(count.load(), 1600);
 }
 
+TEST_F(LoopFixture, FullUpdateQueueBlocksFurtherSenders) {
+  app->setRoot(std::make_shared<Box>());
+  std::atomic<int> ran{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 105; ++i) {
+    senders.emplace_back([&] { app->queueUpdateDraw([&] { ++ran; }); });
+  }
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (app->pendingUpdates() < Application::kQueueCapacity &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(5ms);
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(app->pendingUpdates(), Application::kQueueCapacity);
+  EXPECT_EQ(ran.load(), 0);
+  start();
+  for (auto& s : senders) s.join();
+  EXPECT_EQ(ran.load(), 105);
+}
+
 TEST_F(LoopFixture, CtrlCEndsTheLoopAndLaterSendersDoNotBlock) {
   app->setRoot(std::make_shared<Box>());
   start();
