@@ -405,8 +405,20 @@ void checkCar(const Case& c, const CarRun& run) {
     EXPECT_NE(c.outcome, Outcome::nothingRemoved) << line;
   }
 
-  for (const auto& serial : c.launchersEnabledOn)
-    EXPECT_TRUE(after.at({serial, "com.lixiang.psglauncher"}).enabled) << serial;
+  // Every stock launcher of these devices is enabled again (a restyle unit
+  // has two); none was before.
+  for (const auto& serial : c.launchersEnabledOn) {
+    int launchers = 0;
+    for (const auto& [key, p] : after) {
+      if (key.first != serial || key.second.rfind("com.lixiang.", 0) != 0 ||
+          key.second.find("launcher") == std::string::npos)
+        continue;
+      ++launchers;
+      EXPECT_FALSE(before.at(key).enabled) << key.second;
+      EXPECT_TRUE(p.enabled) << serial << " " << key.second;
+    }
+    EXPECT_GT(launchers, 0) << serial;
+  }
 }
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -568,7 +580,14 @@ const Case kCases[] = {
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
-     .authorizationAsked = true},
+     .authorizationAsked = true,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"}},
+    {.name = "UnpluggedBeforeTheFinalCheck",
+     .scenario = "unplugged_before_final",
+     .message = kNoLink,
+     .error = 5005,
+     .colour = Colour::red,
+     .outcome = Outcome::nothingRemoved},
     {.name = "UnpluggedDuringThePass",
      .scenario = "unplugged_mid_pass",
      .message = kCommandFailed,
