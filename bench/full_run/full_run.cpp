@@ -1,0 +1,205 @@
+// A whole removal, timed: the demo build of the program (real waits, carsim as
+// its ADB tools) in tmux at 160x48 against a restyle car with a rear screen
+// (users 0, 21473, 6174) of N packages per screen and a fixed latency per
+// request. The run's time from start to the closing banner is set against
+// its floor: every request the car saw times the latency, plus the waits the
+// program is made to make. Prints the ratio and the program's peak RSS.
+//
+//   full_run [latency_ms=20] [packages_per_screen=400]
+//
+// Run as root it goes into a private network namespace of its own, so the
+// ADB ports it binds never meet a real server.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using vmx::testing::TmuxSession;
+
+constexpr const char* kStoreSig = "a1b2c3d4";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// VmHWM of a process in kB; 0 when it cannot be read.
+long peakRssKb(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+nlohmann::json scenario(int latencyMs, int perScreen) {
+  using nlohmann::json;
+  json packages = json::array();
+  packages.push_back(
+      {{"name", "com.lixiang.psglauncher"}, {"signature", "5c6d7e8f"}, {"enabled", false}});
+  packages.push_back(
+      {{"name", "com.lixiang.newlauncher"}, {"signature", "5c6d7e8f"}, {"enabled", false}});
+  packages.push_back({{"name", "com.velmorix.marketry"}, {"signature", kStoreSig}});
+  packages.push_back({{"name", "com.velmorix.liauto.helpwing"}, {"signature", kStoreSig}});
+  for (int i = 0; i < 10; ++i) {
+    packages.push_back(
+        {{"name", "ru.velmorix.store.app" + std::to_string(i)}, {"signature", kStoreSig}});
+  }
+  // Everything is installed for every user: each screen lists perScreen.
+  const int system = perScreen - static_cast<int>(packages.size());
+  json device = {
+      {"serial", "LI8295B0001f"},
+      {"attributes",
+       {{"usb", "1-1.2"}, {"product", "hu_ss3"}, {"model", "LI_HU"}, {"device", "front"}}},
+      {"props", {{"persist.sys.vehicle.vin", "LW433B1234567890X"}, {"ro.build.product", "HU_SS3"}}},
+      {"users", {0, 21473, 6174}},
+      {"packages", packages},
+      {"system_packages", system}};
+  return {{"comment", "full_run: restyle with rear screen"},
+          {"latency_ms", latencyMs},
+          {"devices", {device}}};
+}
+
+struct Floor {
+  long requests = 0;
+  long lists = 0;
+  long authPasses = 0;
+  double seconds = 0;
+};
+
+// What the run cannot go below: each request waits the latency, and the
+// program waits where it is made to.
+Floor floorOf(const std::vector<std::string>& log, int latencyMs, int devices) {
+  Floor f;
+  long statesBeforeShell = 0;
+  bool shellSeen = false;
+  for (const auto& line : log) {
+    ++f.requests;
+    if (line == "host:devices-l" || line == "host:devices") ++f.lists;
+    if (line.rfind("host:transport:", 0) == 0) shellSeen = true;
+    if (!shellSeen && line.find(":get-state") != std::string::npos) ++statesBeforeShell;
+  }
+  // The authorization polls each device once a second, then checks each once more.
+  f.authPasses = (statesBeforeShell - devices) / devices;
+  const double fixed = 2.0    // host check
+                       + 4.0  // own server: no server yet, so kill, 2 s, start, 2 s
+                       + 2.0 * double(f.lists)       // device list passes
+                       + 1.0 * double(f.authPasses)  // authorization passes
+                       + 3.0                         // launchers settle
+                       + 2.0;                        // the server stop before the closing banner
+  f.seconds = fixed + double(f.requests) * latencyMs / 1000.0;
+  return f;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+int run(int latencyMs, int perScreen) {
+  char tmpl[] = "/tmp/vmx_full_run_XXXXXX";
+  if (!mkdtemp(tmpl)) return 2;
+  const std::string dir = tmpl;
+  const std::string program = dir + "/vmxuninstaller";
+  std::filesystem::copy_file(VMX_DEMO_PROGRAM, program);
+  { std::ofstream(dir + "/car.json") << scenario(latencyMs, perScreen).dump(1); }
+
+  const auto t0 = Clock::now();
+  TmuxSession t("'" + program + "'", 160, 48,
+                {"CARSIM_SCENARIO=" + dir + "/car.json", "CARSIM_LOG=" + dir + "/car-{port}.log",
+                 "CARSIM_STATE=" + dir + "/car-{port}.state", "CARSIM_IDLE_EXIT_S=300"});
+  auto fail = [&](const char* what) {
+    std::cerr << "full_run: " << what << "\n" << t.capture() << "\n";
+    std::filesystem::remove_all(dir);
+    return 1;
+  };
+  if (!t.started()) return fail("tmux did not start");
+  if (!t.waitForText("УДАЛЕНИЕ VELMORIX", 60s)) return fail("no warning question");
+  t.sendKeys({"Right"});
+  t.sendKeys({"Enter"});
+  if (!t.waitForText("Начать удаление?", 10s)) return fail("no start question");
+  t.sendKeys({"Tab"});
+  t.sendKeys({"Enter"});
+
+  const int pid = t.programPid();
+  long peakKb = 0;
+  Clock::time_point t1;
+  for (;;) {
+    if (long kb = peakRssKb(pid)) peakKb = kb;
+    if (t.capture().find("Нажмите ENTER для выхода") != std::string::npos) {
+      t1 = Clock::now();
+      break;
+    }
+    if (Clock::now() - t0 > 30min) return fail("no closing banner");
+    std::this_thread::sleep_for(100ms);
+  }
+  if (long kb = peakRssKb(pid)) peakKb = kb;
+  const bool removed = t.capture().find("Удаление завершено") != std::string::npos;
+  t.sendKeys({"Enter"});
+  const auto status = t.waitForExit(10s);
+
+  const auto log = lines(readFile(dir + "/car-51038.log"));
+  const Floor f = floorOf(log, latencyMs, 1);
+  const double elapsed = std::chrono::duration<double>(t1 - t0).count();
+  long uninstalls = 0;
+  for (const auto& l : log)
+    if (l.rfind("shell:pm uninstall", 0) == 0) ++uninstalls;
+
+  std::printf("packages per screen   %d (3 screens), latency %d ms per request\n", perScreen,
+              latencyMs);
+  std::printf("requests to the car   %ld (uninstalls %ld, device lists %ld, auth passes %ld)\n",
+              f.requests, uninstalls, f.lists, f.authPasses);
+  std::printf("floor                 %.2f s\n", f.seconds);
+  std::printf("run to closing banner %.2f s\n", elapsed);
+  std::printf("ratio                 %.3f\n", elapsed / f.seconds);
+  std::printf("peak RSS (VmHWM)      %.1f MB\n", double(peakKb) / 1024.0);
+  std::printf("outcome               %s, exit %d\n", removed ? "removal done" : "FAILED",
+              status ? *status : -1);
+  std::filesystem::remove_all(dir);
+  return removed && status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int latencyMs = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int perScreen = argc > 2 ? std::atoi(argv[2]) : 400;
+  if (latencyMs < 0 || perScreen < 20) {
+    std::cerr << "usage: full_run [latency_ms=20] [packages_per_screen>=20, 400]\n";
+    return 2;
+  }
+  if (geteuid() == 0 && !std::getenv("VMX_FULL_RUN_NETNS")) {
+    setenv("VMX_FULL_RUN_NETNS", "1", 1);
+    std::vector<std::string> args = {
+        "unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$@\"", "full_run"};
+    args.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    std::vector<char*> cargs;
+    for (auto& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    execvp("unshare", cargs.data());
+    std::perror("unshare");
+    return 2;
+  }
+  return run(latencyMs, perScreen);
+}
