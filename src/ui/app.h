@@ -26,4 +26,8 @@ extern std::atomic<bool> isWinSizeOK;
 // Ends the program with `status`, giving the terminal back first. Any task.
 [[noreturn]] void exitProgram(int status);
 
+// Leaves full-screen mode now (any task), e.g. so that a last message written
+// to standard error before the process ends stays readable.
+void giveTerminalBack();
+
 }  // namespace vmx
