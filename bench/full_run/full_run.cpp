@@ -85,7 +85,8 @@ struct Floor {
 };
 
 // What the run cannot go below: each request waits the latency, and the
-// program waits where it is made to.
+// program waits where it is made to. `log` is every request of the run, on
+// both ports; `devices` the devices the run works with.
 Floor floorOf(const std::vector<std::string>& log, int latencyMs, int devices) {
   Floor f;
   long statesBeforeShell = 0;
@@ -96,14 +97,16 @@ Floor floorOf(const std::vector<std::string>& log, int latencyMs, int devices) {
     if (line.rfind("host:transport:", 0) == 0) shellSeen = true;
     if (!shellSeen && line.find(":get-state") != std::string::npos) ++statesBeforeShell;
   }
-  // The authorization polls each device once a second, then checks each once more.
-  f.authPasses = (statesBeforeShell - devices) / devices;
-  const double fixed = 2.0    // host check
-                       + 4.0  // own server: no server yet, so kill, 2 s, start, 2 s
+  // Before the first shell command: the authorization's passes over every
+  // device, its final check of each, and the VIN stage's check of one.
+  f.authPasses = (statesBeforeShell - devices - 1) / devices;
+  // The own server starts on the first request that finds no listener, with
+  // no wait of its own.
+  const double fixed = 2.0                           // host check
                        + 2.0 * double(f.lists)       // device list passes
                        + 1.0 * double(f.authPasses)  // authorization passes
                        + 3.0                         // launchers settle
-                       + 2.0;                        // the server stop before the closing banner
+                       + 2.0;                        // server stop before the closing banner
   f.seconds = fixed + double(f.requests) * latencyMs / 1000.0;
   return f;
 }
@@ -158,7 +161,9 @@ int run(int latencyMs, int perScreen) {
   t.sendKeys({"Enter"});
   const auto status = t.waitForExit(10s);
 
-  const auto log = lines(readFile(dir + "/car-51038.log"));
+  // The kill request on the standard port counts too.
+  auto log = lines(readFile(dir + "/car-51038.log"));
+  for (auto& l : lines(readFile(dir + "/car-5037.log"))) log.push_back(l);
   const Floor f = floorOf(log, latencyMs, 1);
   const double elapsed = std::chrono::duration<double>(t1 - t0).count();
   long uninstalls = 0;
