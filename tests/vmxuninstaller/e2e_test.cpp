@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tmux_session.h"
 
@@ -118,6 +119,17 @@ TEST(Program, SignalsRestoreTheTerminal) {
   }
 }
 
+// The first text row of a dialog on the screen (a frame corner that is not
+// the layout's own at the left edge); empty when no dialog is shown.
+std::string dialogLine(const TmuxSession& t) {
+  auto lines = t.lines();
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    size_t corner = lines[i].find("┌");
+    if (corner != std::string::npos && corner > 0) return lines[i + 1];
+  }
+  return {};
+}
+
 TEST(Program, ClosingBannerButtonEndsWithZero) {
   TmuxSession t("'" + kProgram + "'", 160, 48);
   ASSERT_TRUE(t.waitForText("Информация", 10s));
@@ -125,9 +137,18 @@ TEST(Program, ClosingBannerButtonEndsWithZero) {
   // the start question's first button cancels), which leads to the closing
   // banner. A run that waits for a car without asking has none.
   bool closing = false;
-  for (int i = 0; i < 30 && !closing; ++i) {
-    closing = t.waitForText("Нажмите ENTER для выхода", 1s);
-    if (!closing) t.sendKeys({"Enter"});
+  auto end = std::chrono::steady_clock::now() + 40s;
+  while (!closing && std::chrono::steady_clock::now() < end) {
+    std::string question = dialogLine(t);
+    closing = t.capture().find("Нажмите ENTER для выхода") != std::string::npos;
+    if (closing || question.empty()) {
+      std::this_thread::sleep_for(200ms);
+      continue;
+    }
+    // One ENTER per question, then wait for that dialog to go, so that no
+    // key meant for a question reaches the closing banner.
+    t.sendKeys({"Enter"});
+    TmuxSession::waitUntil([&] { return dialogLine(t) != question; }, 10s);
   }
   if (!closing) GTEST_SKIP() << "the run did not reach a closing banner here";
   EXPECT_TRUE(t.waitForText("Выход", 1s));
