@@ -2,8 +2,10 @@
 // leaves it alone for 30 s and prints the share of one core it used. The event loop sleeps between
 // the once-a-second redraws, so the share should stay well under 1 %.
 //
-//   idle_cpu [seconds]      (run it inside `unshare -n` when the workflow
-//                            may start an ADB server on its fixed port)
+//   tests/netns_run.sh idle_cpu [seconds]
+// Run it in a network namespace of its own: the program starts its ADB
+// server on a fixed port, and the server, which outlives the program, is
+// ended with the namespace's other processes at the end.
 #include <unistd.h>
 
 #include <chrono>
@@ -61,5 +63,6 @@ int main(int argc, char** argv) {
               after - before, share);
   t.sendKeys({"C-c"});
   t.waitForExit(std::chrono::seconds(5));
+  vmx::testing::endOthersInPrivateNetns();
   return share < 1.0 ? 0 : 2;
 }

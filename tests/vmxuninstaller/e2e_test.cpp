@@ -18,6 +18,12 @@ using testing::TmuxSession;
 
 const std::string kProgram = VMX_PROGRAM;
 
+// Each test leaves nothing running: the program's ADB server outlives it.
+class Program : public ::testing::Test {
+ protected:
+  void TearDown() override { testing::endOthersInPrivateNetns(); }
+};
+
 bool hasRed(const std::string& line) {
   for (const char* sgr : {"\x1b[31m", "\x1b[91m", "38;5;9m", "38;5;196m", "\x1b[31;", "\x1b[91;"}) {
     if (line.find(sgr) != std::string::npos) return true;
@@ -38,7 +44,7 @@ bool playbookOpensWindowStage() {
   return false;
 }
 
-TEST(Program, ShowsTheBorderedLayoutAt160x48) {
+TEST_F(Program, ShowsTheBorderedLayoutAt160x48) {
   TmuxSession t("'" + kProgram + "'", 160, 48);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitForText("Процесс удаления Velmorix", 10s)) << t.capture();
@@ -66,7 +72,7 @@ TEST(Program, ShowsTheBorderedLayoutAt160x48) {
   }
 }
 
-TEST(Program, SmallWindowShowsTheSizeWarning) {
+TEST_F(Program, SmallWindowShowsTheSizeWarning) {
   TmuxSession t("'" + kProgram + "'", 99, 20);
   ASSERT_TRUE(t.started());
   EXPECT_TRUE(t.waitForText("=НЕОБХОДИМО УВЕЛИЧИТЬ РАЗМЕР ЭТОГО ОКНА=", 10s)) << t.capture();
@@ -90,7 +96,7 @@ void expectTerminalGivenBack(const TmuxSession& t) {
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
 }
 
-TEST(Program, CtrlCEndsWithZeroAndGivesTheTerminalBack) {
+TEST_F(Program, CtrlCEndsWithZeroAndGivesTheTerminalBack) {
   TmuxSession t("'" + kProgram + "'", 160, 48);
   ASSERT_TRUE(t.waitForText("Информация", 10s));
   t.sendKeys({"C-c"});
@@ -99,7 +105,7 @@ TEST(Program, CtrlCEndsWithZeroAndGivesTheTerminalBack) {
   expectTerminalGivenBack(t);
 }
 
-TEST(Program, SignalsRestoreTheTerminal) {
+TEST_F(Program, SignalsRestoreTheTerminal) {
   struct Case {
     int sig;
     int status;
@@ -130,7 +136,7 @@ std::string dialogLine(const TmuxSession& t) {
   return {};
 }
 
-TEST(Program, ClosingBannerButtonEndsWithZero) {
+TEST_F(Program, ClosingBannerButtonEndsWithZero) {
   TmuxSession t("'" + kProgram + "'", 160, 48);
   ASSERT_TRUE(t.waitForText("Информация", 10s));
   // ENTER answers every question with its first button (the cautious one:
@@ -160,13 +166,13 @@ TEST(Program, ClosingBannerButtonEndsWithZero) {
   expectTerminalGivenBack(t);
 }
 
-TEST(Program, TerminalThatCannotPlaceTheCursorEndsWithTwo) {
+TEST_F(Program, TerminalThatCannotPlaceTheCursorEndsWithTwo) {
   TmuxSession t("env TERM=dumb '" + kProgram + "'", 160, 48);
   EXPECT_EQ(t.waitForExit(5s), std::optional<int>(2)) << t.capture();
   EXPECT_NE(t.capture().find("the terminal cannot position the cursor"), std::string::npos);
 }
 
-TEST(Program, WithoutATerminalWritesOnlyTheResizeRequestAndExitsTwo) {
+TEST_F(Program, WithoutATerminalWritesOnlyTheResizeRequestAndExitsTwo) {
   int status = -1;
   std::string out = TmuxSession::run({kProgram}, &status);
   EXPECT_EQ(status, 2);

@@ -220,4 +220,26 @@ class TmuxSession {
   bool started_ = false;
 };
 
+// Ends every other process in this process's network namespace, provided it
+// is a private one (never the namespace of PID 1). The program starts an ADB
+// server that outlives it by design; a test in its own namespace calls this
+// when it is done so that nothing is left running.
+inline void endOthersInPrivateNetns() {
+  char own[64] = {0}, init[64] = {0};
+  if (readlink("/proc/self/ns/net", own, sizeof own - 1) <= 0) return;
+  if (readlink("/proc/1/ns/net", init, sizeof init - 1) <= 0) return;
+  if (std::strcmp(own, init) == 0) return;
+  DIR* proc = opendir("/proc");
+  if (!proc) return;
+  while (dirent* e = readdir(proc)) {
+    int pid = std::atoi(e->d_name);
+    if (pid <= 1 || pid == getpid() || pid == getppid()) continue;
+    char ns[64] = {0};
+    std::string link = std::string("/proc/") + e->d_name + "/ns/net";
+    if (readlink(link.c_str(), ns, sizeof ns - 1) <= 0) continue;
+    if (std::strcmp(ns, own) == 0) kill(pid, SIGKILL);
+  }
+  closedir(proc);
+}
+
 }  // namespace vmx::testing
