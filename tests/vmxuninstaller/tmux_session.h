@@ -60,9 +60,14 @@ class TmuxSession {
     int status = -1;
     tmux(args, &status);
     started_ = status == 0;
+    socketPath_ = format("#{socket_path}");
   }
 
-  ~TmuxSession() { tmux({"kill-server"}); }
+  // The server leaves its socket file behind; it goes too.
+  ~TmuxSession() {
+    tmux({"kill-server"});
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -217,6 +222,7 @@ class TmuxSession {
   static constexpr const char* kModesMark = "vmx-modes:";
 
   std::string socket_;
+  std::string socketPath_;
   bool started_ = false;
 };
 
