@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "adb/client.h"
+#include "adb/hex_digit.h"
 
 namespace adb {
 
@@ -36,16 +37,8 @@ Result<int> parseVersion(std::string_view text) {
   if (s.empty()) return Result<int>::failure("version '" + std::string(text) + "' is no number");
   int64_t v = 0;
   for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return Result<int>::failure("version '" + std::string(text) + "' is no hex number");
-    }
+    const int d = hexDigit(c);
+    if (d < 0) return Result<int>::failure("version '" + std::string(text) + "' is no hex number");
     v = v * 16 + d;
     if (v > int64_t{INT32_MAX} + 1) {
       return Result<int>::failure("version '" + std::string(text) + "' out of range");

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "adb/hex_digit.h"
+
 namespace adb::wire {
 
 Result<std::string> frame(std::string_view request) {
@@ -20,16 +22,8 @@ std::optional<size_t> parseLength(std::string_view hex4) {
   if (hex4.size() != 4) return std::nullopt;
   size_t v = 0;
   for (char c : hex4) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return std::nullopt;
-    }
+    const int d = hexDigit(c);
+    if (d < 0) return std::nullopt;
     v = v * 16 + static_cast<size_t>(d);
   }
   return v;
