@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -26,17 +25,13 @@
 namespace vmx {
 namespace {
 
+using carsim::scenarioJson;
 using nlohmann::json;
 
 constexpr int kPort = 51038;  // the test runs in its own network namespace
-const std::string kFront = "LI8155A0001f";
-const std::string kRear = "LI8155A0001r";
+const std::string& kFront = carsim::kFrontSerial;
+const std::string& kRear = carsim::kRearSerial;
 const std::string kStoreSig = "a1b2c3d4";
-
-json loadScenario(const std::string& name) {
-  std::ifstream in(carsim::scenarioPath(name));
-  return json::parse(in);
-}
 
 json* findPackage(json& scenario, const std::string& serial, const std::string& name) {
   for (json& d : scenario["devices"]) {
@@ -251,7 +246,7 @@ TEST_F(RemovalOnCar, RemovesExactlyTheStoreSignedPackagesAndEnablesTheLaunchers)
   for (const CarCase& c : cases) {
     SCOPED_TRACE(c.title);
     SetUp();
-    startCar(loadScenario(c.scenario));
+    startCar(scenarioJson(c.scenario));
     isRestyle = c.restyle;
     isRestWithoutRear = c.withoutRear;
     f_sid = c.f;
@@ -338,7 +333,7 @@ TEST_F(RemovalOnCar, InventoryAndStoreSignatureFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     SetUp();
-    json scenario = loadScenario("classic");
+    json scenario = scenarioJson("classic");
     c.change(scenario);
     startCar(scenario);
     f_sid = kFront;
@@ -358,7 +353,7 @@ TEST_F(RemovalOnCar, InventoryAndStoreSignatureFailures) {
 }
 
 TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {
-  json scenario = loadScenario("classic");
+  json scenario = scenarioJson("classic");
   (*findPackage(scenario, kFront, "com.velmorix.liauto.helpwing"))["signature"] = "deadbeef";
   startCar(scenario);
   f_sid = kFront;
@@ -380,7 +375,7 @@ TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {
 }
 
 TEST_F(RemovalOnCar, RefusedRemovalIsAWarningAndThePassGoesOn) {
-  json scenario = loadScenario("classic");
+  json scenario = scenarioJson("classic");
   (*findPackage(scenario, kFront, "ru.example.navigator"))["uninstall_failure"] =
       "Failure [DELETE_FAILED_INTERNAL_ERROR]";
   startCar(scenario);
@@ -398,7 +393,7 @@ TEST_F(RemovalOnCar, RefusedRemovalIsAWarningAndThePassGoesOn) {
 }
 
 TEST_F(RemovalOnCar, LauncherTheCarDoesNotEnableIsAWarning) {
-  json scenario = loadScenario("restyle_norear");
+  json scenario = scenarioJson("restyle_norear");
   removePackage(scenario, "com.lixiang.newlauncher");  // "Error: Unknown package"
   startCar(scenario);
   isRestyle = true;
@@ -454,7 +449,7 @@ TEST_F(RemovalOnCar, DeviceLostDuringThePass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     SetUp();
-    json scenario = loadScenario("classic");
+    json scenario = scenarioJson("classic");
     c.change(scenario);
     startCar(scenario);
     f_sid = kFront;
@@ -472,7 +467,7 @@ TEST_F(RemovalOnCar, DeviceLostDuringThePass) {
 
 TEST_F(RemovalOnCar, ProgressInPercentAndProcessedRow) {
   // One screen with 250 packages; three in a row have no readable signature.
-  json scenario = loadScenario("rear_only");
+  json scenario = scenarioJson("rear_only");
   for (const char* name : {"com.nosig.a", "com.nosig.b", "com.nosig.c"}) {
     scenario["devices"][0]["packages"].push_back({{"name", name}, {"signature_line", false}});
   }
@@ -513,7 +508,7 @@ TEST_F(RemovalOnCar, ProgressInPercentAndProcessedRow) {
 }
 
 TEST_F(RemovalOnCar, InvalidPackageNamesNeverReachTheCar) {
-  json scenario = loadScenario("classic");
+  json scenario = scenarioJson("classic");
   for (const char* bad : {"com.evil;reboot", "-k", "com.x|sh", "$(reboot)"}) {
     scenario["devices"][1]["packages"].push_back({{"name", bad}, {"signature", kStoreSig}});
   }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,17 +22,13 @@
 namespace vmx {
 namespace {
 
+using carsim::scenarioJson;
 using nlohmann::json;
 
 constexpr int kPort = 51038;  // the test runs in its own network namespace
-const std::string kFront = "LI8155A0001f";
-const std::string kRear = "LI8155A0001r";
+const std::string& kFront = carsim::kFrontSerial;
+const std::string& kRear = carsim::kRearSerial;
 const std::string kAuthText = "Авторизуйте соединение на экране (экранах) автомобиля";
-
-json loadScenario(const std::string& name) {
-  std::ifstream in(carsim::scenarioPath(name));
-  return json::parse(in);
-}
 
 // Every row with this label, as "value/level".
 std::vector<std::string> rows(const std::string& label) {
@@ -105,7 +100,7 @@ TEST_F(VehicleOnCar, Discovery) {
     std::vector<std::string> frontRow, rearRow;
   } cases[] = {
       {"both devices end the first pass",
-       [] { return loadScenario("classic"); },
+       [] { return scenarioJson("classic"); },
        "MacOS ARM",
        kFront,
        kRear,
@@ -113,7 +108,7 @@ TEST_F(VehicleOnCar, Discovery) {
        {lvl("НЕТ", InfoNeutralGray)},
        {lvl("НЕТ", InfoNeutralGray)}},
       {"front alone ends the third pass",
-       [] { return loadScenario("front_only"); },
+       [] { return scenarioJson("front_only"); },
        "MacOS x86",
        kFront,
        "",
@@ -122,7 +117,7 @@ TEST_F(VehicleOnCar, Discovery) {
        {lvl("НЕТ", InfoNeutralGray)}},
       {"rear appearing late ends the fifth pass from its first",
        [] {
-         json s = loadScenario("rear_only");
+         json s = scenarioJson("rear_only");
          s["devices"][0]["appears_after_lists"] = 3;
          return s;
        },
@@ -134,7 +129,7 @@ TEST_F(VehicleOnCar, Discovery) {
        {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)}},
       {"front without usb attribute ignored on macOS",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["devices"][0]["attributes"] = {{"product", "hu_ss2"}, {"model", "LI_HU"}};
          return s;
        },
@@ -146,7 +141,7 @@ TEST_F(VehicleOnCar, Discovery) {
        {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)}},
       {"front without usb attribute taken on Windows",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["devices"][0]["attributes"] = {{"product", "hu_ss2"}, {"model", "LI_HU"}};
          return s;
        },
@@ -158,7 +153,7 @@ TEST_F(VehicleOnCar, Discovery) {
        {lvl("НЕТ", InfoNeutralGray)}},
       {"two front serials: the later one",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          json other = s["devices"][0];
          other["serial"] = "LI8155Z9999f";
          s["devices"].push_back(other);
@@ -172,7 +167,7 @@ TEST_F(VehicleOnCar, Discovery) {
        {lvl("НЕТ", InfoNeutralGray)}},
       {"upper-case letter never used, long listing",
        [] {
-         json s = loadScenario("front_only");
+         json s = scenarioJson("front_only");
          json upper = s["devices"][0];
          upper["serial"] = "LI8155A0002R";
          s["devices"].push_back(upper);
@@ -219,7 +214,7 @@ TEST_F(VehicleOnCar, Authorization) {
     size_t frontQueries, rearQueries;
   } cases[] = {
       {"both online",
-       [] { return loadScenario("classic"); },
+       [] { return scenarioJson("classic"); },
        kFront,
        kRear,
        0,
@@ -230,7 +225,7 @@ TEST_F(VehicleOnCar, Authorization) {
        2,
        2},
       {"allowed on the car after a while",
-       [] { return loadScenario("unauthorized_then_allowed"); },
+       [] { return scenarioJson("unauthorized_then_allowed"); },
        kFront,
        kRear,
        0,
@@ -242,7 +237,7 @@ TEST_F(VehicleOnCar, Authorization) {
        5},
       {"offline for a while, no row change meanwhile",
        [] {
-         json s = loadScenario("front_only");
+         json s = scenarioJson("front_only");
          s["devices"][0].erase("state");
          s["devices"][0]["states"] = {{{"state", "offline"}, {"queries", 2}},
                                       {{"state", "recovery"}, {"queries", 2}},
@@ -261,7 +256,7 @@ TEST_F(VehicleOnCar, Authorization) {
        0},
       {"front query fails while waiting",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["devices"][0]["state"] = "gone";
          return s;
        },
@@ -276,7 +271,7 @@ TEST_F(VehicleOnCar, Authorization) {
        0},
       {"rear query fails while waiting",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["devices"][1]["state"] = "gone";
          return s;
        },
@@ -291,7 +286,7 @@ TEST_F(VehicleOnCar, Authorization) {
        1},
       {"front query fails at the final check",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["faults"] = {stateFault(kFront, "drop", 1)};
          return s;
        },
@@ -306,7 +301,7 @@ TEST_F(VehicleOnCar, Authorization) {
        1},
       {"front not online at the final check",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["faults"] = {stateFault(kFront, "fail", 1)};
          return s;
        },
@@ -320,7 +315,7 @@ TEST_F(VehicleOnCar, Authorization) {
        2,
        1},
       {"rear unplugged before the final check",
-       [] { return loadScenario("unplugged_before_final"); },
+       [] { return scenarioJson("unplugged_before_final"); },
        kFront,
        kRear,
        1,
@@ -332,7 +327,7 @@ TEST_F(VehicleOnCar, Authorization) {
        2},
       {"rear not online at the final check",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["faults"] = {stateFault(kRear, "fail", 1)};
          return s;
        },
@@ -382,7 +377,7 @@ TEST_F(VehicleOnCar, Identification) {
     std::vector<std::string> commands;
   } cases[] = {
       {"classic",
-       [] { return loadScenario("classic"); },
+       [] { return scenarioJson("classic"); },
        0,
        0,
        0,
@@ -393,7 +388,7 @@ TEST_F(VehicleOnCar, Identification) {
        {lvl("НЕТ", InfoNeutralGray)},
        {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
       {"restyle with rear screen",
-       [] { return loadScenario("restyle_rear"); },
+       [] { return scenarioJson("restyle_rear"); },
        0,
        0,
        0,
@@ -404,7 +399,7 @@ TEST_F(VehicleOnCar, Identification) {
        {lvl("НА СВЯЗИ", InfoNormal), lvl("НА СВЯЗИ", InfoNormal)},
        {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
       {"restyle without rear screen",
-       [] { return loadScenario("restyle_norear"); },
+       [] { return scenarioJson("restyle_norear"); },
        0,
        0,
        0,
@@ -416,7 +411,7 @@ TEST_F(VehicleOnCar, Identification) {
        {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
       {"HLX VIN with blanks around, HU_SS30",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["devices"][0]["props"] = {{"persist.sys.vehicle.vin", "  HLX99 \t"},
                                      {"ro.build.product", "HU_SS30"}};
          return s;
@@ -431,7 +426,7 @@ TEST_F(VehicleOnCar, Identification) {
        {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
        {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
       {"VIN of another maker",
-       [] { return loadScenario("bad_vin"); },
+       [] { return scenarioJson("bad_vin"); },
        4,
        -1,
        9004,
@@ -442,7 +437,7 @@ TEST_F(VehicleOnCar, Identification) {
        {lvl("НЕТ", InfoNeutralGray)},
        {"getprop persist.sys.vehicle.vin"}},
       {"unknown head unit",
-       [] { return loadScenario("unknown_product"); },
+       [] { return scenarioJson("unknown_product"); },
        0,
        4,
        9041,
@@ -454,7 +449,7 @@ TEST_F(VehicleOnCar, Identification) {
        {"getprop persist.sys.vehicle.vin", "getprop ro.build.product"}},
       {"VIN command fails",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["faults"] = {{{"request", "shell:getprop persist.sys.vehicle.vin"}, {"action", "drop"}}};
          return s;
        },
@@ -469,7 +464,7 @@ TEST_F(VehicleOnCar, Identification) {
        {"getprop persist.sys.vehicle.vin"}},
       {"product command fails",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["faults"] = {{{"request", "shell:getprop ro.build.product"}, {"action", "drop"}}};
          return s;
        },
@@ -484,7 +479,7 @@ TEST_F(VehicleOnCar, Identification) {
        {"getprop persist.sys.vehicle.vin", "getprop ro.build.product"}},
       {"user list fails on a restyle unit",
        [] {
-         json s = loadScenario("restyle_rear");
+         json s = scenarioJson("restyle_rear");
          s["faults"] = {{{"request", "shell:pm list users"}, {"action", "drop"}}};
          return s;
        },
@@ -499,7 +494,7 @@ TEST_F(VehicleOnCar, Identification) {
        {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
       {"device gone",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["devices"][0]["state"] = "gone";
          return s;
        },
@@ -514,7 +509,7 @@ TEST_F(VehicleOnCar, Identification) {
        {}},
       {"device offline",
        [] {
-         json s = loadScenario("classic");
+         json s = scenarioJson("classic");
          s["devices"][0]["state"] = "offline";
          return s;
        },

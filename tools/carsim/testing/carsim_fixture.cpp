@@ -48,6 +48,11 @@ std::string scenarioPath(const std::string& name) {
   return std::string(CARSIM_SCENARIO_DIR) + "/" + name + ".json";
 }
 
+nlohmann::json scenarioJson(const std::string& name) {
+  std::ifstream in(scenarioPath(name));
+  return nlohmann::json::parse(in);
+}
+
 CarFixture::CarFixture(int port, std::string scenarioFile)
     : port_(port), dir_(makeTempDir()), scenario_(std::move(scenarioFile)) {}
 
