@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../common/ratio_reporter.h"
 #include "os/self_path.h"
 #include "upkeep/self_md5.h"
 
@@ -37,20 +37,6 @@ void BM_md5sum(benchmark::State& state) {
 BENCHMARK(BM_getSelfMD5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_md5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double timeOf(const std::string& prefix) const {
-    for (const auto& [name, t] : times)
-      if (name.rfind(prefix + "/", 0) == 0 || name == prefix) return t;
-    return 0;
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,13 +56,10 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  vmxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   unlink(gFile.c_str());
 
-  double ours = reporter.timeOf("BM_getSelfMD5");
-  double theirs = reporter.timeOf("BM_md5sum");
-  if (ours > 0 && theirs > 0)
-    std::printf("ratio getSelfMD5 / md5sum = %.3f (target <= 1.2)\n", ours / theirs);
+  reporter.printRatio("BM_getSelfMD5", "BM_md5sum", 1.2);
   return 0;
 }

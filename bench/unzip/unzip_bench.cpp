@@ -6,10 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "../common/ratio_reporter.h"
 #include "shared/globals.h"
 #include "upkeep/host_os.h"
 #include "upkeep/tool_bundle.h"
@@ -39,20 +38,6 @@ void BM_unzip(benchmark::State& state) {
 BENCHMARK(BM_unzipBundle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double timeOf(const std::string& prefix) const {
-    for (const auto& [name, t] : times)
-      if (name.rfind(prefix + "/", 0) == 0 || name == prefix) return t;
-    return 0;
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,13 +53,10 @@ int main(int argc, char** argv) {
   std::printf("archive: %zu bytes\n", bytes.size());
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  vmxbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::filesystem::remove_all(gDir);
 
-  double ours = reporter.timeOf("BM_unzipBundle");
-  double theirs = reporter.timeOf("BM_unzip");
-  if (ours > 0 && theirs > 0)
-    std::printf("ratio unzipBundle / unzip = %.3f (target <= 1.0)\n", ours / theirs);
+  reporter.printRatio("BM_unzipBundle", "BM_unzip", 1.0);
   return 0;
 }
