@@ -117,6 +117,16 @@ json unauthorizedQuery(const std::string& serial, int skip) {
           {"times", 1}};
 }
 
+// A change to the classic car, and how the run on it ends.
+struct FailureCase {
+  const char* title;
+  std::function<void(json&)> change;
+  int result;
+  int64_t code;
+  std::string event;  // finished event, or "" for none
+  std::string eventResult;
+};
+
 class RemovalOnCar : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,6 +155,25 @@ class RemovalOnCar : public ::testing::Test {
     }
     ASSERT_TRUE(state.is_object());
     before_ = packagesOf(state);
+  }
+
+  // The classic car, changed so, with both its screens found.
+  void startClassic(const std::function<void(json&)>& change) {
+    json scenario = scenarioJson("classic");
+    change(scenario);
+    startCar(scenario);
+    f_sid = kFront;
+    r_sid = kRear;
+  }
+
+  // A run on the changed classic car ends with the case's result, code and event.
+  void runFailing(const FailureCase& c) {
+    startClassic(c.change);
+    EXPECT_EQ(processWithInstallation(), c.result);
+    EXPECT_EQ(gError, c.code);
+    if (!c.event.empty()) {
+      EXPECT_EQ(eventResult(c.event), c.eventResult);
+    }
   }
 
   // Nothing signed otherwise was touched, and no removal request ever named
@@ -284,14 +313,7 @@ TEST_F(RemovalOnCar, RemovesExactlyTheStoreSignedPackagesAndEnablesTheLaunchers)
 }
 
 TEST_F(RemovalOnCar, InventoryAndStoreSignatureFailures) {
-  struct Case {
-    const char* title;
-    std::function<void(json&)> change;
-    int result;
-    int64_t code;
-    std::string event;  // finished event, or "" for none
-    std::string eventResult;
-  } cases[] = {
+  const FailureCase cases[] = {
       {"store app on no screen", [](json& s) { removePackage(s, "com.velmorix.marketry"); }, 5,
        10101, "Магазин Velmorix на автомобиле не найден", "Ошибка"},
       {"store dump without signatures line",
@@ -330,21 +352,11 @@ TEST_F(RemovalOnCar, InventoryAndStoreSignatureFailures) {
        },
        2, 6003, "", ""},
   };
-  for (const Case& c : cases) {
+  for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.title);
     SetUp();
-    json scenario = scenarioJson("classic");
-    c.change(scenario);
-    startCar(scenario);
-    f_sid = kFront;
-    r_sid = kRear;
-
-    EXPECT_EQ(processWithInstallation(), c.result);
-    EXPECT_EQ(gError, c.code);
+    runFailing(c);
     EXPECT_TRUE(masterSign.empty());
-    if (!c.event.empty()) {
-      EXPECT_EQ(eventResult(c.event), c.eventResult);
-    }
     // Nothing on the car changes when the inventory fails.
     EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm uninstall").empty());
     EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm enable").empty());
@@ -353,11 +365,9 @@ TEST_F(RemovalOnCar, InventoryAndStoreSignatureFailures) {
 }
 
 TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {
-  json scenario = scenarioJson("classic");
-  (*findPackage(scenario, kFront, "com.velmorix.liauto.helpwing"))["signature"] = "deadbeef";
-  startCar(scenario);
-  f_sid = kFront;
-  r_sid = kRear;
+  startClassic([](json& s) {
+    (*findPackage(s, kFront, "com.velmorix.liauto.helpwing"))["signature"] = "deadbeef";
+  });
 
   EXPECT_EQ(processWithInstallation(), 8);
   EXPECT_EQ(gError, 10009);
@@ -375,12 +385,10 @@ TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {
 }
 
 TEST_F(RemovalOnCar, RefusedRemovalIsAWarningAndThePassGoesOn) {
-  json scenario = scenarioJson("classic");
-  (*findPackage(scenario, kFront, "ru.example.navigator"))["uninstall_failure"] =
-      "Failure [DELETE_FAILED_INTERNAL_ERROR]";
-  startCar(scenario);
-  f_sid = kFront;
-  r_sid = kRear;
+  startClassic([](json& s) {
+    (*findPackage(s, kFront, "ru.example.navigator"))["uninstall_failure"] =
+        "Failure [DELETE_FAILED_INTERNAL_ERROR]";
+  });
 
   EXPECT_EQ(processWithInstallation(), 0);
   EXPECT_EQ(gError, 0);
@@ -408,13 +416,7 @@ TEST_F(RemovalOnCar, LauncherTheCarDoesNotEnableIsAWarning) {
 }
 
 TEST_F(RemovalOnCar, DeviceLostDuringThePass) {
-  struct Case {
-    const char* title;
-    std::function<void(json&)> change;
-    int result;
-    int64_t code;
-    std::string event, eventResult;
-  } cases[] = {
+  const FailureCase cases[] = {
       {"front gone when the pass reaches it",
        // Listings of F and P and the store query: three state queries and
        // three transports; the pass's first query of the front then fails.
@@ -446,20 +448,10 @@ TEST_F(RemovalOnCar, DeviceLostDuringThePass) {
        },
        2, 18003, "Восстановление штатного ланчера", "СБОЙ"},
   };
-  for (const Case& c : cases) {
+  for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.title);
     SetUp();
-    json scenario = scenarioJson("classic");
-    c.change(scenario);
-    startCar(scenario);
-    f_sid = kFront;
-    r_sid = kRear;
-
-    EXPECT_EQ(processWithInstallation(), c.result);
-    EXPECT_EQ(gError, c.code);
-    if (!c.event.empty()) {
-      EXPECT_EQ(eventResult(c.event), c.eventResult);
-    }
+    runFailing(c);
     expectNothingElseTouched();
     TearDown();
   }
@@ -508,13 +500,11 @@ TEST_F(RemovalOnCar, ProgressInPercentAndProcessedRow) {
 }
 
 TEST_F(RemovalOnCar, InvalidPackageNamesNeverReachTheCar) {
-  json scenario = scenarioJson("classic");
-  for (const char* bad : {"com.evil;reboot", "-k", "com.x|sh", "$(reboot)"}) {
-    scenario["devices"][1]["packages"].push_back({{"name", bad}, {"signature", kStoreSig}});
-  }
-  startCar(scenario);
-  f_sid = kFront;
-  r_sid = kRear;
+  startClassic([](json& s) {
+    for (const char* bad : {"com.evil;reboot", "-k", "com.x|sh", "$(reboot)"}) {
+      s["devices"][1]["packages"].push_back({{"name", bad}, {"signature", kStoreSig}});
+    }
+  });
 
   EXPECT_EQ(processWithInstallation(), 0);
   for (const std::string& line : car_->logLines()) {
