@@ -183,16 +183,7 @@ std::optional<json> readJson(const std::string& path) {
 }
 
 std::vector<std::string> readLines(const std::string& path) {
-  std::vector<std::string> out;
-  std::string text = vmxtest::readFile(path);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
+  return TmuxSession::splitLines(vmxtest::readFile(path));
 }
 
 // (device serial, package name) -> the users it is installed for, and its

@@ -81,8 +81,12 @@ class TmuxSession {
   }
 
   std::vector<std::string> lines(bool escapes = false) const {
+    return splitLines(capture(escapes));
+  }
+
+  // Text as its lines, without their line ends.
+  static std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> out;
-    std::string text = capture(escapes);
     size_t start = 0;
     while (start < text.size()) {
       size_t end = text.find('\n', start);
