@@ -12,4 +12,18 @@ DeviceCheck checkDevice(const std::string& sid) {
   return *state.value == adb::DeviceState::online ? DeviceCheck::online : DeviceCheck::notOnline;
 }
 
+int requireOnline(const std::string& sid, int64_t queryFailedCode, int64_t notOnlineCode) {
+  switch (checkDevice(sid)) {
+    case DeviceCheck::queryFailed:
+      gError = queryFailedCode;
+      return 1;
+    case DeviceCheck::notOnline:
+      gError = notOnlineCode;
+      return 1;
+    case DeviceCheck::online:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace vmx

@@ -24,16 +24,7 @@ int takeInventory(Inventory& inv) {
     addEventData("Получение списка установленных приложений (" + std::to_string(k + 1) + "/" +
                      std::to_string(count) + ")[" + screen.letter + "]",
                  0, 100, InfoScaleType_secondsticker);
-    switch (checkDevice(screen.sid)) {
-      case DeviceCheck::queryFailed:
-        gError = 6001;
-        return 1;
-      case DeviceCheck::notOnline:
-        gError = 6002;
-        return 1;
-      case DeviceCheck::online:
-        break;
-    }
+    if (int rc = requireOnline(screen.sid, 6001, 6002)) return rc;
     adb::Result<std::string> reply = adbClient->shell(
         screen.sid, "pm", {"list", "packages", "--user", std::to_string(screen.uid)});
     if (!reply.ok()) {
@@ -58,16 +49,7 @@ int locateStoreApp(Inventory& inv) {
 
 int readMasterSign(const Inventory& inv) {
   const std::string& sid = inv.addrs.at(static_cast<size_t>(inv.vmxAddr)).sid;
-  switch (checkDevice(sid)) {
-    case DeviceCheck::queryFailed:
-      gError = 31003;
-      return 1;
-    case DeviceCheck::notOnline:
-      gError = 31004;
-      return 1;
-    case DeviceCheck::online:
-      break;
-  }
+  if (int rc = requireOnline(sid, 31003, 31004)) return rc;
 
   adb::Result<std::string> dump =
       adbClient->shell(sid, "dumpsys", {"package", std::string(kStoreApp)});

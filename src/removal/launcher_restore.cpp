@@ -35,16 +35,7 @@ int restoreLaunchers(const std::vector<ECUandUserAddr>& addrs, int* notEnabled) 
   int refused = 0;
   for (const ECUandUserAddr& screen : addrs) {
     if (screen.uid != kMainUser) continue;
-    switch (checkDevice(screen.sid)) {
-      case DeviceCheck::queryFailed:
-        gError = 18001;
-        return 1;
-      case DeviceCheck::notOnline:
-        gError = 18002;
-        return 1;
-      case DeviceCheck::online:
-        break;
-    }
+    if (int rc = requireOnline(screen.sid, 18001, 18002)) return rc;
     bool confirmed = false;
     if (int rc = enableLauncher(screen.sid, kFrontLauncher, 18003, &confirmed)) return rc;
     if (!confirmed) ++refused;

@@ -118,16 +118,7 @@ int runRemovalPass(const Inventory& inv, RemovalTally& tally) {
 
   for (size_t s = inv.addrs.size(); s-- > 0;) {
     const ECUandUserAddr& screen = inv.addrs[s];
-    switch (checkDevice(screen.sid)) {
-      case DeviceCheck::queryFailed:
-        gError = 10003;
-        return 1;
-      case DeviceCheck::notOnline:
-        gError = 10004;
-        return 1;
-      case DeviceCheck::online:
-        break;
-    }
+    if (int rc = requireOnline(screen.sid, 10003, 10004)) return rc;
     const std::vector<std::string>& list = inv.packageList.at(s);
     for (size_t i = 0; i < list.size(); ++i) {
       if (int rc = handlePackage(st, screen, i, list.size(), list[i])) return rc;
