@@ -1,12 +1,12 @@
 #include "removal/inventory.h"
 
 #include "adb/client.h"
-#include "removal/device_check.h"
 #include "removal/package_list.h"
 #include "removal/package_name.h"
 #include "removal/signature_rule.h"
 #include "shared/globals.h"
 #include "ui/records.h"
+#include "vehicle/device_check.h"
 
 namespace vmx {
 namespace {

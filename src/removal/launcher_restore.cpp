@@ -4,12 +4,12 @@
 #include <string>
 
 #include "adb/client.h"
-#include "removal/device_check.h"
 #include "removal/package_name.h"
 #include "removal/pm_replies.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/records.h"
+#include "vehicle/device_check.h"
 
 namespace vmx {
 namespace {

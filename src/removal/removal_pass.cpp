@@ -4,12 +4,12 @@
 
 #include "adb/client.h"
 #include "removal/cross_check.h"
-#include "removal/device_check.h"
 #include "removal/package_name.h"
 #include "removal/pm_replies.h"
 #include "removal/signature_rule.h"
 #include "shared/globals.h"
 #include "ui/records.h"
+#include "vehicle/device_check.h"
 
 namespace vmx {
 namespace {

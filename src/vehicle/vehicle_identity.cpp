@@ -4,28 +4,11 @@
 #include "shared/globals.h"
 #include "shared/text.h"
 #include "ui/records.h"
+#include "vehicle/device_check.h"
 
 namespace vmx {
 namespace {
 constexpr int kUsersWithRearScreen = 3;
-
-// 0 when the device is online, else 1 with gError 9001 or 9002.
-int requireOnline(const std::string& sid) {
-  if (!adbClient) {
-    gError = 9001;
-    return 1;
-  }
-  adb::Result<adb::DeviceState> state = adbClient->state(sid);
-  if (!state.ok()) {
-    gError = 9001;
-    return 1;
-  }
-  if (*state.value != adb::DeviceState::online) {
-    gError = 9002;
-    return 1;
-  }
-  return 0;
-}
 }  // namespace
 
 bool isAcceptableVIN(std::string_view vin) {
@@ -47,7 +30,7 @@ int countUserInfoFields(std::string_view reply) {
 
 int GetCarVINNumer(const std::string& sid) {
   addEventData("  получение VIN", 0, 100, InfoScaleType_secondsticker);
-  if (int rc = requireOnline(sid)) return rc;
+  if (int rc = requireOnline(sid, 9001, 9002)) return rc;
 
   adb::Result<std::string> reply = adbClient->shell(sid, "getprop", {"persist.sys.vehicle.vin"});
   if (!reply.ok()) {
@@ -66,7 +49,7 @@ int GetCarVINNumer(const std::string& sid) {
 
 int GetCarECUType(const std::string& sid) {
   addEventData("Получение типа ECU", 0, 100, InfoScaleType_secondsticker);
-  if (int rc = requireOnline(sid)) return rc;
+  if (int rc = requireOnline(sid, 9001, 9002)) return rc;
 
   adb::Result<std::string> product = adbClient->shell(sid, "getprop", {"ro.build.product"});
   if (!product.ok()) {

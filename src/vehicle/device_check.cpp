@@ -1,4 +1,4 @@
-#include "removal/device_check.h"
+#include "vehicle/device_check.h"
 
 #include "adb/client.h"
 #include "shared/globals.h"

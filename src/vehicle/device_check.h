@@ -1,4 +1,4 @@
-// The state query every removal stage makes before it talks to a screen.
+// The state query every stage makes before it talks to a screen.
 #pragma once
 
 #include <cstdint>
