@@ -67,37 +67,27 @@ class ChildGuard {
   pid_t pid_;
 };
 
-class SpawnActions {
+// A posix_spawn object, destroyed only when its init succeeded.
+template <class T, auto Init, auto Destroy>
+class SpawnObject {
  public:
-  SpawnActions() { ok_ = posix_spawn_file_actions_init(&a_) == 0; }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  ~SpawnActions() {
-    if (ok_) posix_spawn_file_actions_destroy(&a_);
+  SpawnObject() { ok_ = Init(&a_) == 0; }
+  SpawnObject(const SpawnObject&) = delete;
+  SpawnObject& operator=(const SpawnObject&) = delete;
+  ~SpawnObject() {
+    if (ok_) Destroy(&a_);
   }
   bool ok() const { return ok_; }
-  posix_spawn_file_actions_t* get() { return &a_; }
+  T* get() { return &a_; }
 
  private:
-  posix_spawn_file_actions_t a_;
+  T a_;
   bool ok_;
 };
 
-class SpawnAttr {
- public:
-  SpawnAttr() { ok_ = posix_spawnattr_init(&a_) == 0; }
-  SpawnAttr(const SpawnAttr&) = delete;
-  SpawnAttr& operator=(const SpawnAttr&) = delete;
-  ~SpawnAttr() {
-    if (ok_) posix_spawnattr_destroy(&a_);
-  }
-  bool ok() const { return ok_; }
-  posix_spawnattr_t* get() { return &a_; }
-
- private:
-  posix_spawnattr_t a_;
-  bool ok_;
-};
+using SpawnActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                 posix_spawn_file_actions_destroy>;
+using SpawnAttr = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 std::vector<std::string> childEnvironment(const std::string& libraryDir) {
   std::vector<std::string> env;
