@@ -244,6 +244,8 @@ const std::string kDone = "Удаление завершено! Спасибо, 
 const std::string kOneRow =
     "Удаление завершено на одном ряду! Спасибо, что выбрали Velmorix. Ждем Вас снова.\n\n";
 const std::string kVinLine = "\n VIN:LW433B1234567890X\n";
+const std::string kFrontOnlyDone =
+    kOneRow + "Для заднего экрана переключите USB-шнур и запустите скрипт еще раз\n" + kVinLine;
 const std::string kNoLink =
     "Фатальная ошиибка. Не удается подключиться к блоку. Попробуйте еще раз.";
 const std::string kCommandFailed =
@@ -260,7 +262,7 @@ class CarRun {
 
   ~CarRun() {
     // A carsim server the program left running is ours to end.
-    std::string pid = vmxtest::readFile(dir_ / ("car-" + std::to_string(kAdbPort) + ".pid"));
+    std::string pid = vmxtest::readFile(carFile(".pid"));
     if (!pid.empty() && std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGKILL);
   }
 
@@ -525,8 +527,7 @@ const Case kCases[] = {
      .launchersEnabledOn = {"LI8295B0002f"}},
     {.name = "FrontDeviceOnly",
      .scenario = "front_only",
-     .message = kOneRow + "Для заднего экрана переключите USB-шнур и запустите скрипт еще раз\n" +
-                kVinLine,
+     .message = kFrontOnlyDone,
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
@@ -615,8 +616,7 @@ const Case kCases[] = {
      .update = Update::accept},
     {.name = "SmallWindowThenEnlarged",
      .scenario = "front_only",
-     .message = kOneRow + "Для заднего экрана переключите USB-шнур и запустите скрипт еще раз\n" +
-                kVinLine,
+     .message = kFrontOnlyDone,
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
