@@ -1,11 +1,11 @@
 #include "ui/banners.h"
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 
 #include "adb/client.h"
+#include "os/files.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/app.h"
@@ -110,10 +110,8 @@ void ShowInfoBanner(const std::string& txt, int64_t level) {
     [[maybe_unused]] auto killed = adbClient->kill();
     sleepFor(std::chrono::seconds(2));
   }
-  if (!tmpDirPath.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(tmpDirPath, ec);
-  }
+  // Only that directory goes: a link there, or inside, is never followed.
+  if (!tmpDirPath.empty()) (void)os::removeDirectoryTree(tmpDirPath);
   std::string message = txt;
   if (gError != 0 && (gError < 8000 || gError > 8999)) {
     message += "\nERROR: " + std::to_string(gError);

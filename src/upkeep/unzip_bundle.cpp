@@ -65,7 +65,11 @@ int writeMember(zip_t* za, zip_uint64_t index, const std::string& target, std::v
   if (HostOS == kHostWindows) os::moveFile(target, target + ".bak");
 #endif
 
-  os::File out = os::File::createTruncate(target, 0600);
+  // A new file, never what was there: a link planted at the name is
+  // removed, not written through.
+  if (!os::removeEntryIfPresent(target)) return 2004;
+  // Whatever the archive records, the tools are the owner's alone.
+  os::File out = os::File::createExclusive(target, 0700);
   if (!out.isOpen()) return 2004;
   for (;;) {
     // The reader checks the member's CRC-32 when it reaches the end.
@@ -75,9 +79,6 @@ int writeMember(zip_t* za, zip_uint64_t index, const std::string& target, std::v
     if (!out.writeAll(buf.data(), static_cast<size_t>(n))) return 2005;
   }
   if (zip_fclose(member.release()) != 0) return 2005;
-  // Whatever the archive records, the tools are the owner's alone; a failure
-  // to set this is not fatal.
-  out.setMode(0700);
   if (!out.close()) return 2005;
   return 0;
 }

@@ -7,7 +7,8 @@
 namespace vmx {
 
 // Writes every member of the host's embedded archive to tmpDirPath, each
-// with mode 0700. 0, or 1 with gError 2001 to 2005.
+// as a new file with mode 0700 in place of whatever was at its name. 0, or
+// 1 with gError 2001 to 2005.
 int unzipBundle();
 
 // The same for any archive bytes and target directory (ending in "/").

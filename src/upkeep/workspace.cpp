@@ -29,26 +29,27 @@ int CheckWritePermission() {
   if (!exe) return fail(8009);
 
   std::string workspace = workspacePathFor(*exe);
-  std::string dir = workspace.substr(0, workspace.size() - 1);
-  // Only the owner needs the directory: it will hold programs that we run.
-  if (!os::pathExists(dir) && !os::makeDirectory(dir, 0700)) return fail(8010);
+  // It will hold programs that we run and the libraries they load: only a
+  // directory of our own that nobody else may change will do.
+  if (!os::preparePrivateDirectory(workspace)) return fail(8010);
 
   std::string testFile = workspace + kWriteTestFile;
-  if (os::pathExists(testFile) && !os::removeFile(testFile)) return fail(8011);
+  if (!os::removeEntryIfPresent(testFile)) return fail(8011);
 
   std::array<unsigned char, kWriteTestSize> written{};
   if (RAND_bytes(written.data(), static_cast<int>(written.size())) != 1) return fail(8012);
 
-  {
-    os::File f = os::File::createTruncate(testFile, 0666);
-    if (!f.isOpen() || !f.writeAll(written.data(), written.size()) || !f.close()) return fail(8012);
-  }
+  os::File f = os::File::createExclusive(testFile, 0600);
+  if (!f.isOpen() || !f.writeAll(written.data(), written.size())) return fail(8012);
 
-  auto readBack = os::readWholeFile(testFile);
+  // Read back through the same handle: the bytes of this file, whatever the
+  // name may point at by now.
+  auto readBack = f.rewind() ? f.readRest() : std::nullopt;
   if (!readBack || readBack->size() != written.size() ||
       readBack->compare(0, written.size(), reinterpret_cast<const char*>(written.data()),
                         written.size()) != 0)
     return fail(8013);
+  if (!f.close()) return fail(8012);
 
   tmpDirPath = workspace;
   return 0;

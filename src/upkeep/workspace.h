@@ -15,7 +15,10 @@ inline constexpr size_t kWriteTestSize = 1024;
 std::string workspacePathFor(const std::string& executablePath);
 
 // Creates (mode 0700) or reuses the workspace, writes 1024 random bytes to
-// "testkey.k5" and reads them back. 0 with tmpDirPath set; 1 with gError
+// a new "testkey.k5" and reads them back. A workspace that is not a real
+// directory of the running user's (a link, a file, another user's folder)
+// is refused with 8010; an own one is reused with mode 0700 and without
+// the entries that others put there. 0 with tmpDirPath set; 1 with gError
 // 8009 to 8013.
 int CheckWritePermission();
 

@@ -17,6 +17,13 @@ std::string adbExecutablePath(const std::string& workspace, const std::string& h
 }
 
 ADBStartResult ADBStart() {
+  // The server runs from the workspace, and its folder leads the loader's
+  // search path: only a workspace that passed its checks will do, never a
+  // bare name that would resolve against the working directory.
+  if (tmpDirPath.empty()) {
+    gError = 3001;
+    return {0, 1};
+  }
   const std::string adbPath = adbExecutablePath(tmpDirPath, HostOS);
 
   // A server on the standard port would hold the car's USB devices.

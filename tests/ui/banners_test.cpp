@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include "adb/client.h"
@@ -79,6 +80,49 @@ TEST_F(BannersNoApp, WorkspaceIsDeletedOnlyWhenSet) {
   ShowInfoBanner("Готово", InfoNormal);
   EXPECT_EQ(currentBanner().text, std::string("Готово") + kExitPrompt);
   fs::remove_all(keep);
+}
+
+// The workspace goes, and only it: a link at its path or inside it is not
+// followed into the folder it names.
+TEST_F(BannersNoApp, WorkspaceRemovalNeverFollowsALink) {
+  struct Case {
+    const char* what;
+    // Arranges under `root`, where "outside" holds a file to keep; returns
+    // the workspace path.
+    std::function<fs::path(const fs::path& root)> arrange;
+    bool workspaceGone;
+  };
+  const Case cases[] = {
+      {"the workspace path is a link to another folder",
+       [](const fs::path& root) {
+         fs::create_directory_symlink(root / "outside", root / "ws");
+         return root / "ws";
+       },
+       false},
+      {"a link inside the workspace",
+       [](const fs::path& root) {
+         fs::create_directories(root / "ws" / "sub");
+         fs::create_directory_symlink(root / "outside", root / "ws" / "sub" / "out");
+         std::ofstream(root / "ws" / "adb") << "x";
+         return root / "ws";
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root =
+        fs::temp_directory_path() / ("vmx_banner_link_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "outside");
+    std::ofstream(root / "outside" / "keep") << "mine";
+
+    tmpDirPath = c.arrange(root).string() + "/";
+    ShowInfoBanner("", InfoNormal);
+    EXPECT_TRUE(fs::exists(root / "outside" / "keep"));
+    EXPECT_EQ(!fs::exists(fs::symlink_status(root / "ws")), c.workspaceGone);
+    EXPECT_TRUE(currentBanner().visible);
+    fs::remove_all(root);
+  }
 }
 
 // A listener standing in for the own ADB server: records the first request.

@@ -1,5 +1,6 @@
 #include "os/files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,6 +11,73 @@
 #include <vector>
 
 namespace os {
+namespace {
+
+// Deeper than any workspace: a tree past this is not ours to walk.
+constexpr int kMaxTreeDepth = 32;
+
+// An open directory, closed at the end of its scope.
+class DirFd {
+ public:
+  explicit DirFd(int fd) : fd_(fd) {}
+  DirFd(const DirFd&) = delete;
+  DirFd& operator=(const DirFd&) = delete;
+  ~DirFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool isOpen() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The names in an open directory, without "." and ".."; the descriptor
+// stays with the caller.
+std::optional<std::vector<std::string>> entryNames(int dirFd) {
+  int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return std::nullopt;
+  DIR* d = fdopendir(own);
+  if (!d) {
+    ::close(own);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  bool ok = errno == 0;
+  closedir(d);
+  if (!ok) return std::nullopt;
+  return names;
+}
+
+// Removes `name` inside `parentFd`; a directory with everything in it. No
+// link is followed: a link is removed as a link.
+bool removeAt(int parentFd, const std::string& name, int depth) {
+  struct stat st;
+  if (fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlinkat(parentFd, name.c_str(), 0) == 0 || errno == ENOENT;
+  if (depth >= kMaxTreeDepth) return false;
+  bool ok = true;
+  {
+    DirFd dir(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.isOpen()) return false;
+    auto names = entryNames(dir.get());
+    if (!names) return false;
+    for (const auto& n : *names) ok = removeAt(dir.get(), n, depth + 1) && ok;
+  }
+  return ok && unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
 
 File::~File() {
   close();
@@ -33,12 +101,34 @@ File File::createTruncate(const std::string& path, unsigned mode) {
   return File(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
 }
 
+File File::createExclusive(const std::string& path, unsigned mode) {
+  File f(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (f.isOpen() && !f.setMode(mode)) {
+    f.close();
+    unlink(path.c_str());  // it is the one just made
+  }
+  return f;
+}
+
 long long File::read(void* buf, size_t len) {
   for (;;) {
     ssize_t n = ::read(fd_, buf, len);
     if (n < 0 && errno == EINTR) continue;
     return n;
   }
+}
+
+std::optional<std::string> File::readRest() {
+  std::string out;
+  if (auto sz = size()) out.reserve(*sz);
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    long long n = read(buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    out.append(buf.data(), static_cast<size_t>(n));
+  }
+  return out;
 }
 
 bool File::writeAll(const void* buf, size_t len) {
@@ -57,6 +147,10 @@ std::optional<uint64_t> File::size() const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
+}
+
+bool File::rewind() {
+  return fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 bool File::setMode(unsigned mode) {
@@ -98,6 +192,49 @@ bool removeFile(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }
 
+bool removeEntryIfPresent(const std::string& path) {
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool preparePrivateDirectory(const std::string& rawPath) {
+  const std::string path = withoutTrailingSlashes(rawPath);
+  bool created = mkdir(path.c_str(), 0700) == 0;
+  if (!created && errno != EEXIST) return false;
+  // Opened without following a link, then judged by what was opened, so the
+  // checks and the changes below apply to one and the same directory.
+  DirFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.isOpen()) return false;
+  struct stat st;
+  if (fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+  if ((st.st_mode & 07777) != 0700 && fchmod(dir.get(), 0700) != 0) return false;
+  if (created) return true;
+  auto names = entryNames(dir.get());
+  if (!names) return false;
+  for (const auto& name : *names) {
+    struct stat entry;
+    if (fstatat(dir.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if (entry.st_uid != geteuid() && !removeAt(dir.get(), name, 0)) return false;
+  }
+  return true;
+}
+
+bool removeDirectoryTree(const std::string& rawPath) {
+  const std::string path = withoutTrailingSlashes(rawPath);
+  size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  DirFd parentDir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parentDir.isOpen()) return errno == ENOENT;
+  struct stat st;
+  if (fstatat(parentDir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return false;
+  return removeAt(parentDir.get(), name, 0);
+}
+
 bool moveFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
@@ -105,16 +242,7 @@ bool moveFile(const std::string& from, const std::string& to) {
 std::optional<std::string> readWholeFile(const std::string& path) {
   File f = File::openRead(path);
   if (!f.isOpen()) return std::nullopt;
-  std::string out;
-  if (auto sz = f.size()) out.reserve(*sz);
-  std::vector<char> buf(64 * 1024);
-  for (;;) {
-    long long n = f.read(buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    out.append(buf.data(), static_cast<size_t>(n));
-  }
-  return out;
+  return f.readRest();
 }
 
 bool replaceFileContents(const std::string& path, std::span<const char> data) {
