@@ -1,9 +1,11 @@
 #include "upkeep/self_updater.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "https/client.h"
 #include "os/files.h"
@@ -30,6 +32,30 @@ uint64_t parseLength(const std::optional<std::string>& text) {
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
   if (ec != std::errc() || end != text->data() + text->size()) return 0;
   return value;
+}
+
+// The checksum of the rest of an open file, which must hold exactly
+// `expected` more bytes; nothing when it cannot be read or has another size.
+std::optional<std::string> md5OfRest(os::File& file, uint64_t expected) {
+  Md5Digest digest;
+  std::vector<char> buf(64 * 1024);
+  uint64_t total = 0;
+  for (;;) {
+    long long n = file.read(buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    digest.update(buf.data(), static_cast<size_t>(n));
+    total += static_cast<uint64_t>(n);
+  }
+  std::string hex = digest.hex();
+  if (total != expected || hex.empty()) return std::nullopt;
+  return hex;
+}
+
+std::string md5Of(const std::string& bytes) {
+  Md5Digest digest;
+  digest.update(bytes.data(), bytes.size());
+  return digest.hex();
 }
 
 // The progress task, stopped by the handshake and joined on every way out,
@@ -70,28 +96,41 @@ int SelfUpdater(const std::string& remoteMD5) {
   uint64_t announced = parseLength(head.header("Content-Length"));
   setEventScaleQuietly(announced, 0, InfoScaleType_megabytes);
 
+  // No honest installer comes near this; a body past it, or past what HEAD
+  // announced, is not the published build and must not fill the disk.
+  const uint64_t limit = announced > 0 ? std::min(announced, kDownloadCap) : kDownloadCap;
+
   const std::string path = tmpDirPath + kDownloadFile;
-  os::removeFile(path);
-  os::File out = os::File::createTruncate(path, 0666);
+  os::removeEntryIfPresent(path);
+  // Made here and read back only through this handle: what is checked and
+  // installed is what arrived, whatever the name points at later.
+  os::File out = os::File::createExclusive(path, 0600);
   if (!out.isOpen()) return fail(1004);
 
   ProgressTask progress;
+  uint64_t received = 0;
   https::Request req;
   req.url = url;
-  req.onHead = [&](const https::Response& r) { return r.status == 200 && progress.start(path); };
-  req.onBody = [&](std::string_view chunk) { return out.writeAll(chunk.data(), chunk.size()); };
+  req.onHead = [&](const https::Response& r) {
+    return r.status == 200 && parseLength(r.header("Content-Length")) <= limit &&
+           progress.start(path);
+  };
+  req.onBody = [&](std::string_view chunk) {
+    if (chunk.size() > limit - received) return false;
+    received += chunk.size();
+    return out.writeAll(chunk.data(), chunk.size());
+  };
   https::Response got = https::get(req);
   if (!got.responded) return fail(1005);
   if (got.status != 200) return fail(1006);
   progress.stop();
   if (!got.complete) return fail(1007);
-  out.close();
   progessEventData(announced);
 
-  Md5FileResult sum = md5OfFile(path);
-  if (sum.error == Md5FileError::open) return fail(1008);
-  if (sum.error == Md5FileError::read) return fail(1009);
-  if (sum.hex != remoteMD5) return fail(1010);
+  if (!out.rewind()) return fail(1008);
+  auto checked = md5OfRest(out, received);
+  if (!checked) return fail(1009);
+  if (*checked != remoteMD5) return fail(1010);
 
   sleepFor(std::chrono::seconds(1));
   finishEventData("OK", InfoNormal);
@@ -105,11 +144,14 @@ int SelfUpdater(const std::string& remoteMD5) {
   if (exe && HostOS == kHostWindows) os::moveFile(*exe, *exe + ".bak");
 #endif
 
-  auto bytes = os::readWholeFile(path);
-  if (!bytes) {
+  // The bytes to install are taken once more from the same handle and held;
+  // their own checksum must be the one just accepted.
+  std::optional<std::string> bytes = out.rewind() ? out.readRest() : std::nullopt;
+  if (!bytes || md5Of(*bytes) != *checked) {
     finishEventData("СБОЙ", InfoCritical);
     return fail(1011);
   }
+  out.close();
   if (!exe || !os::replaceFileContents(*exe, *bytes)) {
     finishEventData("СБОЙ", InfoCritical);
     return fail(1012);

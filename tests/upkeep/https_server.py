@@ -7,6 +7,10 @@ Serves ROOT over HTTPS (ROOT/installer/... at /installer/...). Modes:
   nolength HEAD answered without Content-Length
   redirect every /installer/ address answers 302 to the same file under /mirror/
   cut      GET of a file that is not a checksum sends half the body, then closes
+  overlong GET of an installer sends it and 8 MiB more, the end marked by the
+           close only (HEAD announces the file's true length)
+  announced-overlong  the same, with the longer length announced by GET
+  huge     HEAD and GET announce 300 MiB; GET sends the installer and more
   hang     TCP only: accepts connections and never answers
 """
 import argparse
@@ -57,6 +61,11 @@ def main():
             if a.mode == "nohead":
                 self.send_error(405)
                 return
+            if a.mode == "huge":
+                self.send_response(200)
+                self.send_header("Content-Length", str(300 << 20))
+                self.end_headers()
+                return
             if a.mode == "nolength":
                 path = self.translate_path(self.path)
                 if not os.path.isfile(path):
@@ -84,9 +93,35 @@ def main():
                 self.close_connection = True
                 return
             if os.path.isfile(path) and not path.endswith(".md5"):
-                self.send_slowly(path)
+                if a.mode in ("overlong", "announced-overlong", "huge"):
+                    self.send_longer(path)
+                else:
+                    self.send_slowly(path)
                 return
             super().do_GET()
+
+        def send_longer(self, path):
+            # More than the installer: a client must stop on its own.
+            with open(path, "rb") as f:
+                data = f.read()
+            total = (300 << 20) if a.mode == "huge" else len(data) + (8 << 20)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            if a.mode in ("announced-overlong", "huge"):
+                self.send_header("Content-Length", str(total))
+            self.end_headers()
+            self.close_connection = True
+            filler = b"\0" * (1 << 20)
+            try:
+                self.wfile.write(data)
+                sent = len(data)
+                while sent < total:
+                    piece = filler[: total - sent]
+                    self.wfile.write(piece)
+                    sent += len(piece)
+                self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
 
         def send_slowly(self, path):
             # An installer arrives over a while, so progress can be watched.

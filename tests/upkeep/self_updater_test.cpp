@@ -156,6 +156,9 @@ TEST_F(SelfUpdaterTest, FailuresLeaveTheExecutableWhole) {
       {"connection cut in the body", "cut", true, "", kHostLinux, 1007},
       {"checksum of another build", "files", true, std::string(32, '0'), kHostLinux, 1010},
       {"checksum in upper case", "files", true, upperTruth, kHostLinux, 1010},
+      {"body longer than HEAD announced", "overlong", true, "", kHostLinux, 1007},
+      {"GET announces more than HEAD", "announced-overlong", true, "", kHostLinux, 1007},
+      {"300 MiB announced, past the cap", "huge", true, "", kHostLinux, 1007},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,11 +176,40 @@ TEST_F(SelfUpdaterTest, FailuresLeaveTheExecutableWhole) {
     EXPECT_EQ(vmxtest::fileMode(exe), 0751u);
     EXPECT_EQ(vmxtest::listDir(dir.path()),
               (std::vector<std::string>{"velmorix_uninst_tmp", "vmxuninstaller"}));
+    // An overlong body is stopped, not stored.
+    struct stat st {};
+    if (stat((tmpDirPath + kDownloadFile).c_str(), &st) == 0) {
+      EXPECT_LE(static_cast<uint64_t>(st.st_size), newBytes.size());
+    }
     // The download event stays open for the playbook to finish.
     EXPECT_TRUE(events().empty());
     EXPECT_FALSE(currentBanner().visible);
     server.reset();
   }
+}
+
+// The download file is put back by another name once it has been checked;
+// what is installed is still what was checked.
+TEST_F(SelfUpdaterTest, InstallsTheCheckedBytesWhateverTheFileBecomes) {
+  UpdateServer server;
+  ASSERT_TRUE(server.ready());
+  server.publish(kInstaller, newBytes);
+  const std::string download = tmpDirPath + kDownloadFile;
+  const std::string forged = tmpDirPath + "forged";
+  vmxtest::writeFile(forged, vmxtest::randomBytes(newBytes.size(), 7), 0755);
+
+  // Each record operation asks for a redraw at once: the first one after the
+  // check has passed is the swap's moment.
+  bool swapped = false;
+  setRedrawRequester([&] {
+    std::lock_guard<std::mutex> lock(recordsMutex());
+    if (!swapped && !InfoEvents.empty() && InfoEvents[0].infoResult == "OK")
+      swapped = rename(forged.c_str(), download.c_str()) == 0;
+  });
+
+  ASSERT_EQ(SelfUpdater(md5Of(newBytes)), 0);
+  EXPECT_TRUE(swapped);
+  EXPECT_TRUE(vmxtest::readFile(exe) == newBytes);
 }
 
 TEST_F(SelfUpdaterTest, UnwritableExecutableFailsWithoutStrayFiles) {
