@@ -143,13 +143,23 @@ TEST_F(ADBStartOnCar, ExecutableNamePerHost) {
 }
 
 TEST_F(ADBStartOnCar, UnusableExecutableStartsNothing) {
-  for (bool present : {false, true}) {
-    SCOPED_TRACE(present ? "not executable" : "missing");
+  enum class Adb { missing, notExecutable, noCheckedWorkspace };
+  for (Adb a : {Adb::missing, Adb::notExecutable, Adb::noCheckedWorkspace}) {
+    SCOPED_TRACE(a == Adb::missing         ? "missing"
+                 : a == Adb::notExecutable ? "not executable"
+                                           : "no checked workspace, an adb in the working folder");
     SetUp();
     useCar(nlohmann::json::object());
-    if (present) writeAdb("adb", 0644);
+    const fs::path cwd = fs::current_path();
+    if (a == Adb::notExecutable) writeAdb("adb", 0644);
+    if (a == Adb::noCheckedWorkspace) {
+      writeAdb("adb");
+      fs::current_path(workspace_);
+      tmpDirPath.clear();
+    }
 
     const ADBStartResult r = ADBStart();
+    fs::current_path(cwd);
 
     EXPECT_EQ(r.serverVersion, 0);
     EXPECT_EQ(r.failure, 1);
