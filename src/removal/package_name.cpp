@@ -1,5 +1,7 @@
 #include "removal/package_name.h"
 
+#include "ui/car_text.h"
+
 namespace vmx {
 namespace {
 bool isNameChar(char c) {
@@ -25,12 +27,7 @@ bool isValidPackageName(std::string_view name) {
 }
 
 std::string displayableName(std::string_view name) {
-  std::string out;
-  for (char ch : name.substr(0, kShownNameLimit)) {
-    const bool printable = ch >= 0x20 && ch < 0x7f && ch != '[' && ch != ']';
-    out += printable ? ch : '?';
-  }
-  return out;
+  return displayableCarText(name, kShownNameLimit);
 }
 
 }  // namespace vmx
