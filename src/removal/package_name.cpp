@@ -1,5 +1,6 @@
 #include "removal/package_name.h"
 
+#include "term/color.h"
 #include "ui/car_text.h"
 
 namespace vmx {
@@ -27,7 +28,11 @@ bool isValidPackageName(std::string_view name) {
 }
 
 std::string displayableName(std::string_view name) {
-  return displayableCarText(name, kShownNameLimit);
+  std::string shown = displayableCarText(name, kShownNameLimit);
+  // The program shows names between its own brackets: "[lime]" would colour
+  // what follows instead of naming a package.
+  if (term::colorByName(shown)) shown[0] = '?';
+  return shown;
 }
 
 }  // namespace vmx
