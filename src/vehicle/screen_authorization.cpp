@@ -26,11 +26,14 @@ adb::Result<adb::DeviceState> queryState(const std::string& sid) {
   return adbClient->state(sid);
 }
 
-// A Linux user whose system does not let them open the car's USB device: the
-// usual first failure there, and one the user can mend. Elsewhere the state
-// does not occur and counts as a failed query.
-bool lacksUsbPermission(const adb::Result<adb::DeviceState>& state) {
-  return state.ok() && *state.value == adb::DeviceState::noPermissions && HostOS == "Linux x64";
+// 0 when the query gave a state to act on; otherwise gError = code and
+// WaitForAuth's result. A Linux user whose system does not let them open the
+// car's USB device is the usual first failure there, and one the user can
+// mend; elsewhere that state does not occur and counts as a failed query.
+int unusable(const adb::Result<adb::DeviceState>& state, int code) {
+  if (state.ok() && *state.value != adb::DeviceState::noPermissions) return 0;
+  gError = code;
+  return state.ok() && HostOS == "Linux x64" ? kNoUsbPermission : 1;
 }
 
 // One device in one pass: 0 to go on, else WaitForAuth's result with gError
@@ -41,14 +44,7 @@ int pollScreen(const Screen& s, bool& ok, int& infoermer) {
     return 0;
   }
   adb::Result<adb::DeviceState> state = queryState(s.sid);
-  if (lacksUsbPermission(state)) {
-    gError = s.waitFailure;
-    return kNoUsbPermission;
-  }
-  if (!state.ok() || *state.value == adb::DeviceState::noPermissions) {
-    gError = s.waitFailure;
-    return 1;
-  }
+  if (int rc = unusable(state, s.waitFailure)) return rc;
   if (*state.value == adb::DeviceState::unauthorized) {
     changeInfoData(s.row, "АВТОРИЗАЦИЯ", InfoError);
     if (infoermer == 0) infoermer = 1;
@@ -64,14 +60,7 @@ int pollScreen(const Screen& s, bool& ok, int& infoermer) {
 int finalCheck(const Screen& s) {
   if (s.sid.empty()) return 0;
   adb::Result<adb::DeviceState> state = queryState(s.sid);
-  if (lacksUsbPermission(state)) {
-    gError = s.checkFailure;
-    return kNoUsbPermission;
-  }
-  if (!state.ok() || *state.value == adb::DeviceState::noPermissions) {
-    gError = s.checkFailure;
-    return 1;
-  }
+  if (int rc = unusable(state, s.checkFailure)) return rc;
   if (*state.value != adb::DeviceState::online) {
     changeInfoData(s.row, "СБОЙ", InfoError);
     gError = s.notOnline;
