@@ -97,10 +97,8 @@ Result<DeviceState> Client::state(std::string_view serial) const {
   auto answer = c.value->readAnswer();
   if (!answer.ok()) return R::failure(request + ": " + answer.error);
   if (answer.value->failed) {
-    // The server refuses to talk to a device the user has not allowed yet.
-    if (answer.value->message.find("unauthorized") != std::string::npos) {
-      return R::success(DeviceState::unauthorized);
-    }
+    // The server refuses to talk to a device that is not ready, and says why.
+    if (auto st = stateOfRefusal(answer.value->message)) return R::success(*st);
     return R::failure(wire::failText(request, answer.value->message));
   }
   auto text = c.value->readText();
@@ -120,7 +118,7 @@ Result<std::string> Client::shell(std::string_view serial, std::string_view prog
   const std::string request = "shell:" + *line.value;
   st = c.value->request(request);
   if (!st.ok()) return R::failure(st.error);
-  auto out = c.value->readToEnd();
+  auto out = c.value->readToEnd(shellReplyLimit_);
   if (!out.ok()) return R::failure(request + ": " + out.error);
   return out;
 }

@@ -29,7 +29,24 @@ struct Result {
 struct Done {};
 using Status = Result<Done>;
 
-enum class DeviceState { online, offline, recovery, unauthorized, disconnected };
+// Only online lets the program talk to a device. connecting and authorizing
+// are passing states; noPermissions means this user may not open the USB
+// device (the system's device rules do not allow it).
+enum class DeviceState {
+  online,
+  offline,
+  recovery,
+  unauthorized,
+  disconnected,
+  connecting,
+  authorizing,
+  noPermissions
+};
+
+// The longest shell output taken. The largest honest reply (a package dump,
+// the package list of a screen with thousands of apps) is a few megabytes;
+// anything longer is refused rather than held in memory.
+inline constexpr size_t kShellReplyLimit = size_t{64} << 20;
 
 struct DeviceEntry {
   std::string serial;
@@ -61,13 +78,19 @@ class Client {
   // "host:devices-l", parsed whole however long the reply.
   Result<std::vector<DeviceEntry>> devices() const;
 
-  // "host-serial:SERIAL:get-state"; a FAIL mentioning "unauthorized" is that state.
+  // "host-serial:SERIAL:get-state". The server answers with the state text
+  // only for some states and FAILs for the others; those FAILs are states
+  // too (stateOfRefusal). Any other FAIL fails the query.
   Result<DeviceState> state(std::string_view serial) const;
 
   // "host:transport:SERIAL" then "shell:LINE"; everything until the device
-  // side closes. The line is built by shellCommandLine.
+  // side closes. The line is built by shellCommandLine. Output longer than
+  // shellReplyLimit() fails the command.
   Result<std::string> shell(std::string_view serial, std::string_view program,
                             const std::vector<std::string>& args) const;
+
+  size_t shellReplyLimit() const { return shellReplyLimit_; }
+  void setShellReplyLimit(size_t bytes) { shellReplyLimit_ = bytes; }
 
  private:
   Client(std::string adbPath, int port) : adbPath_(std::move(adbPath)), port_(port) {}
@@ -79,6 +102,7 @@ class Client {
 
   std::string adbPath_;
   int port_;
+  size_t shellReplyLimit_ = kShellReplyLimit;
 };
 
 // The command line a shell request carries: the program, then the arguments,
@@ -93,5 +117,10 @@ Result<std::string> shellCommandLine(std::string_view program,
 Result<int> parseVersion(std::string_view text);
 Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text);
 Result<DeviceState> parseState(std::string_view text);
+// The state a get-state FAIL message stands for: "device offline", "device
+// still connecting", "device still authorizing", one that mentions
+// "unauthorized", or the server's "insufficient permissions for device..."
+// text; nullopt for any other message.
+std::optional<DeviceState> stateOfRefusal(std::string_view message);
 
 }  // namespace adb

@@ -86,7 +86,25 @@ Result<DeviceState> parseState(std::string_view text) {
   if (text == "recovery") return Result<DeviceState>::success(DeviceState::recovery);
   if (text == "unauthorized") return Result<DeviceState>::success(DeviceState::unauthorized);
   if (text.empty()) return Result<DeviceState>::success(DeviceState::disconnected);
+  if (text == "connecting") return Result<DeviceState>::success(DeviceState::connecting);
+  if (text == "authorizing") return Result<DeviceState>::success(DeviceState::authorizing);
+  // "no permissions (user in plugdev group; ...); see [...]"
+  if (text.substr(0, 14) == "no permissions") {
+    return Result<DeviceState>::success(DeviceState::noPermissions);
+  }
   return Result<DeviceState>::failure("unknown device state '" + std::string(text) + "'");
+}
+
+std::optional<DeviceState> stateOfRefusal(std::string_view message) {
+  if (message == "device offline") return DeviceState::offline;
+  if (message == "device still connecting") return DeviceState::connecting;
+  if (message == "device still authorizing") return DeviceState::authorizing;
+  if (message.substr(0, 35) == "insufficient permissions for device") {
+    return DeviceState::noPermissions;
+  }
+  // "device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is ..."
+  if (message.find("unauthorized") != std::string_view::npos) return DeviceState::unauthorized;
+  return std::nullopt;
 }
 
 }  // namespace adb

@@ -77,9 +77,9 @@ Result<std::string> Connection::readText() {
   return Result<std::string>::success(std::move(text));
 }
 
-Result<std::string> Connection::readToEnd() {
+Result<std::string> Connection::readToEnd(size_t limit) {
   std::string text, err;
-  if (!os::recvToEnd(socket_, &text, &err)) {
+  if (!os::recvToEnd(socket_, &text, &err, limit)) {
     return Result<std::string>::failure("reading output: " + err);
   }
   return Result<std::string>::success(std::move(text));

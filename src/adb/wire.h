@@ -33,8 +33,9 @@ class Connection {
   // Sends a request and reads its answer; a FAIL becomes a failure that
   // carries the server's message.
   Status request(std::string_view request);
-  Result<std::string> readText();   // four hex digits, then that many bytes
-  Result<std::string> readToEnd();  // everything up to the server's close
+  Result<std::string> readText();  // four hex digits, then that many bytes
+  // Everything up to the server's close; more than `limit` bytes fails.
+  Result<std::string> readToEnd(size_t limit);
 
  private:
   os::Socket socket_;

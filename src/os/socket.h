@@ -44,7 +44,10 @@ bool sendAll(const Socket& s, std::string_view data, std::string* error);
 // the n-th byte is a failure too.
 bool recvExact(const Socket& s, size_t n, std::string* out, std::string* error);
 
-// Appends everything up to the peer's orderly close to *out.
-bool recvToEnd(const Socket& s, std::string* out, std::string* error);
+// Appends everything up to the peer's orderly close to *out. More than
+// `limit` bytes is a failure: reading stops there, so a peer cannot make the
+// process hold more than that.
+bool recvToEnd(const Socket& s, std::string* out, std::string* error,
+               size_t limit = static_cast<size_t>(-1));
 
 }  // namespace os

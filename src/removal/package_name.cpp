@@ -1,5 +1,8 @@
 #include "removal/package_name.h"
 
+#include "term/color.h"
+#include "ui/car_text.h"
+
 namespace vmx {
 namespace {
 bool isNameChar(char c) {
@@ -25,12 +28,11 @@ bool isValidPackageName(std::string_view name) {
 }
 
 std::string displayableName(std::string_view name) {
-  std::string out;
-  for (char ch : name.substr(0, kShownNameLimit)) {
-    const bool printable = ch >= 0x20 && ch < 0x7f && ch != '[' && ch != ']';
-    out += printable ? ch : '?';
-  }
-  return out;
+  std::string shown = displayableCarText(name, kShownNameLimit);
+  // The program shows names between its own brackets: "[lime]" would colour
+  // what follows instead of naming a package.
+  if (term::colorByName(shown)) shown[0] = '?';
+  return shown;
 }
 
 }  // namespace vmx

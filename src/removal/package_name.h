@@ -18,8 +18,10 @@ inline constexpr std::string_view kRestyleLauncher = "com.lixiang.newlauncher";
 // a name cannot start an option, quote, expand or chain anything in the shell.
 bool isValidPackageName(std::string_view name);
 
-// A name from the car made fit to show: printable ASCII only, no colour-tag
-// brackets, at most 80 bytes.
+// A name from the car made fit to show, by the filter of all car text
+// (ui/car_text.h), at most 80 characters. A name that is a colour's name
+// ("lime") gets a '?' for its first letter, so that between brackets it is
+// no colour tag.
 std::string displayableName(std::string_view name);
 
 }  // namespace vmx

@@ -16,6 +16,12 @@ namespace {
 const char* const noLinkText =
     "Фатальная ошиибка. Не удается подключиться к блоку. Попробуйте еще раз.";
 
+// Said in the program's own words: what the user does about it, not why.
+const char* const noUsbPermissionText =
+    "Фатальная ошиибка. Нет доступа к USB-устройству автомобиля. Установите правила udev "
+    "для Android (например, пакет android-sdk-platform-tools-common в Debian и Ubuntu), "
+    "затем отключите и снова подключите USB-шнур и запустите скрипт еще раз.";
+
 void fail(const std::string& text) {
   finishEventData("СБОЙ", InfoError);
   ShowInfoBanner(text, InfoError);
@@ -69,7 +75,14 @@ void runVehicleStages() {
   WaitForTelematics();
 
   addEventData("Ожидание авторизации соединений на авто", 0, 100, InfoScaleType_secondsticker);
-  if (WaitForAuth() != 0) return fail(noLinkText);
+  switch (WaitForAuth()) {
+    case 0:
+      break;
+    case kNoUsbPermission:
+      return fail(noUsbPermissionText);
+    default:
+      return fail(noLinkText);
+  }
   finishEventData("OK", InfoNormal);
 
   const std::string ask_sid = !f_sid.empty() ? f_sid : r_sid;

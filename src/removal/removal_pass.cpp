@@ -54,16 +54,17 @@ const char* signatureWarning(SignatureFailure f) {
 // One package of one screen: 0 to go on, or the operation's failure result.
 int handlePackage(PassState& st, const ECUandUserAddr& screen, size_t i, size_t n,
                   const std::string& name) {
+  const std::string shown = displayableName(name);
   if (!isValidPackageName(name)) {
     // Never put such a name on a device command line; it counts as processed.
     ++st.process_pack;
-    st.warn(pollTitle(i, n, displayableName(name)) + " - недопустимое имя пакета, пропущен");
+    st.warn(pollTitle(i, n, shown) + " - недопустимое имя пакета, пропущен");
     return 0;
   }
 
   adb::Result<std::string> dump = adbClient->shell(screen.sid, "dumpsys", {"package", name});
   if (!dump.ok()) {
-    addEventData(pollTitle(i, n, name), 0, 100, InfoScaleType_secondsticker);
+    addEventData(pollTitle(i, n, shown), 0, 100, InfoScaleType_secondsticker);
     finishEventData("СБОЙ", InfoError);
     gError = 10005;
     return 2;
@@ -72,24 +73,24 @@ int handlePackage(PassState& st, const ECUandUserAddr& screen, size_t i, size_t 
 
   SignatureReading sig = readSignature(*dump.value);
   if (!sig.ok()) {
-    st.warn(pollTitle(i, n, name) + signatureWarning(sig.failure));
+    st.warn(pollTitle(i, n, shown) + signatureWarning(sig.failure));
     return 0;
   }
 
   switch (crossCheck(name, sig.signature, masterSign)) {
     case Verdict::supportMismatch:
-      addEventData(pollTitle(i, n, name) + " - сбой кросc-проверки", 0, 100,
+      addEventData(pollTitle(i, n, shown) + " - сбой кросc-проверки", 0, 100,
                    InfoScaleType_secondsticker);
       finishEventData("СБОЙ", InfoError);
       gError = 10009;
       return 8;
     case Verdict::remove: {
-      addEventData("Удаление пакета: " + name + " с " + screenWord(screen.letter) + " экрана ", 0,
+      addEventData("Удаление пакета: " + shown + " с " + screenWord(screen.letter) + " экрана ", 0,
                    100, InfoScaleType_percent);
       adb::Result<std::string> reply = adbClient->shell(
           screen.sid, "pm", {"uninstall", "--user", std::to_string(screen.uid), name});
       if (!reply.ok()) {
-        addEventData("Удаление приложения [" + name + "]", 0, 100, InfoScaleType_secondsticker);
+        addEventData("Удаление приложения [" + shown + "]", 0, 100, InfoScaleType_secondsticker);
         finishEventData("СБОЙ", InfoError);
         gError = 10005;
         return 2;

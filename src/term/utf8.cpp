@@ -1,6 +1,16 @@
 #include "term/utf8.h"
 
 namespace term {
+namespace {
+
+bool isScalarValue(char32_t cp, int extra) {
+  static constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[extra]) return false;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+  return cp <= 0x10FFFF;
+}
+
+}  // namespace
 
 std::u32string decodeUtf8(std::string_view s) {
   std::u32string out;
@@ -39,6 +49,10 @@ std::u32string decodeUtf8(std::string_view s) {
       }
       cp = (cp << 6) | (c & 0x3F);
     }
+    // A shorter form exists (overlong), a UTF-16 surrogate, or past Unicode:
+    // none of these is a character, and letting them through would let
+    // e.g. an overlong '[' slip past a filter that looks for '['.
+    if (ok && !isScalarValue(cp, extra)) ok = false;
     if (!ok) {
       out.push_back(U'\uFFFD');
       ++i;
@@ -51,6 +65,7 @@ std::u32string decodeUtf8(std::string_view s) {
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = U'\uFFFD';
   if (cp < 0x80) {
     out += char(cp);
   } else if (cp < 0x800) {

@@ -26,17 +26,25 @@ adb::Result<adb::DeviceState> queryState(const std::string& sid) {
   return adbClient->state(sid);
 }
 
-// One device in one pass: false on a failed query. `ok` turns true once online.
-bool pollScreen(const Screen& s, bool& ok, int& infoermer) {
+// 0 when the query gave a state to act on; otherwise gError = code and
+// WaitForAuth's result. A Linux user whose system does not let them open the
+// car's USB device is the usual first failure there, and one the user can
+// mend; elsewhere that state does not occur and counts as a failed query.
+int unusable(const adb::Result<adb::DeviceState>& state, int code) {
+  if (state.ok() && *state.value != adb::DeviceState::noPermissions) return 0;
+  gError = code;
+  return state.ok() && HostOS == "Linux x64" ? kNoUsbPermission : 1;
+}
+
+// One device in one pass: 0 to go on, else WaitForAuth's result with gError
+// set. `ok` turns true once online.
+int pollScreen(const Screen& s, bool& ok, int& infoermer) {
   if (s.sid.empty()) {
     ok = true;
-    return true;
+    return 0;
   }
   adb::Result<adb::DeviceState> state = queryState(s.sid);
-  if (!state.ok()) {
-    gError = s.waitFailure;
-    return false;
-  }
+  if (int rc = unusable(state, s.waitFailure)) return rc;
   if (*state.value == adb::DeviceState::unauthorized) {
     changeInfoData(s.row, "АВТОРИЗАЦИЯ", InfoError);
     if (infoermer == 0) infoermer = 1;
@@ -44,22 +52,21 @@ bool pollScreen(const Screen& s, bool& ok, int& infoermer) {
     changeInfoData(s.row, "НА СВЯЗИ", InfoNormal);
     ok = true;
   }
-  return true;
+  // Offline, still connecting or authorizing, recovery: the wait goes on.
+  return 0;
 }
 
-bool finalCheck(const Screen& s) {
-  if (s.sid.empty()) return true;
+// 0 when the device is online (or none is stored), else WaitForAuth's result.
+int finalCheck(const Screen& s) {
+  if (s.sid.empty()) return 0;
   adb::Result<adb::DeviceState> state = queryState(s.sid);
-  if (!state.ok()) {
-    gError = s.checkFailure;
-    return false;
-  }
+  if (int rc = unusable(state, s.checkFailure)) return rc;
   if (*state.value != adb::DeviceState::online) {
     changeInfoData(s.row, "СБОЙ", InfoError);
     gError = s.notOnline;
-    return false;
+    return 1;
   }
-  return true;
+  return 0;
 }
 }  // namespace
 
@@ -72,8 +79,8 @@ int WaitForAuth() {
 
   for (;;) {
     sleepFor(kAuthWait);
-    if (!pollScreen(front, isF_ok, infoermer)) return 1;
-    if (!pollScreen(rear, isR_ok, infoermer)) return 1;
+    if (int rc = pollScreen(front, isF_ok, infoermer)) return rc;
+    if (int rc = pollScreen(rear, isR_ok, infoermer)) return rc;
     if (infoermer == 1) {
       ShowWaitForBanner("Авторизуйте соединение на экране (экранах) автомобиля", InfoWaring);
       infoermer = 2;
@@ -82,9 +89,8 @@ int WaitForAuth() {
   }
 
   hideModalPage();
-  if (!finalCheck(front)) return 1;
-  if (!finalCheck(rear)) return 1;
-  return 0;
+  if (int rc = finalCheck(front)) return rc;
+  return finalCheck(rear);
 }
 
 }  // namespace vmx

@@ -3,6 +3,7 @@
 #include "adb/client.h"
 #include "shared/globals.h"
 #include "shared/text.h"
+#include "ui/car_text.h"
 #include "ui/records.h"
 #include "vehicle/device_check.h"
 
@@ -42,7 +43,9 @@ int GetCarVINNumer(const std::string& sid) {
     gError = 9004;
     return 4;
   }
-  VIN = vin;
+  // Shown in the information pane and the closing banner: only as a text
+  // that can neither colour nor break their lines.
+  VIN = displayableCarText(vin);
   addInfoData("VIN", VIN, InfoNormal);
   return 0;
 }

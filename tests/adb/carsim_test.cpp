@@ -90,12 +90,84 @@ TEST(CarsimScenarios, MistakesAreRefusedByName) {
       {R"({"devices": [{"serial": "A", "packages": [{"name": "p", "sig": "1"}]}]})", "sig"},
       {R"({"faults": [{"request": "x", "action": "explode"}]})", "explode"},
       {R"({"devices": [)", "parse"},
+      {R"({"devices": [{"serial": "A", "state_reply": "okay"}]})", "state_reply"},
+      // Counts that would keep the server building for hours: refused at once.
+      {R"({"filler_devices": 200000000})", "'filler_devices' out of range"},
+      {R"({"filler_devices": -1})", "'filler_devices' out of range"},
+      {R"({"devices": [{"serial": "A", "shell_replies": {"x": {"text": "ab", "repeat": 9e18}}}]})",
+       "'repeat' out of range"},
+      {R"({"devices": [{"serial": "A", "shell_replies": {"x": {"text": "ab", "repeat": 300000000}}}]})",
+       "'repeat' out of range"},
+      {R"({"devices": [{"serial": "A", "system_packages": 1000000000000}]})",
+       "'system_packages' out of range"},
+      {R"({"devices": [{"serial": "A", "system_packages": {"count": 5e9}}]})",
+       "'count' out of range"},
+      {R"({"latency_ms": 99999999999})", "'latency_ms' out of range"},
+      {R"({"shell_chunk_bytes": 0})", "'shell_chunk_bytes' out of range"},
+      {R"({"faults": [{"request": "x", "action": "drop", "skip": 1e300}]})", "'skip' out of range"},
+      {R"({"devices": [{"serial": "A", "states": [{"state": "device", "queries": "3"}]}]})",
+       "'queries' must be a number"},
   };
   for (const auto& c : cases) {
     std::string err;
     EXPECT_FALSE(parseScenario(c.json, &err)) << c.json;
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
   }
+}
+
+TEST(CarsimScenarios, CountsWithinTheirBoundsAreTaken) {
+  Scenario s = parse(R"({"filler_devices": 10000, "devices": [{"serial": "A",
+    "shell_replies": {"x": {"text": "ab", "repeat": 1000}}}]})");
+  EXPECT_EQ(s.devices.size(), 10001u);
+  EXPECT_EQ(s.devices[0].shellReplies.at("x").size(), 2000u);
+}
+
+// get-state as the real server answers it, and in the OKAY form a scenario
+// may ask for.
+TEST(CarsimCar, StateQueriesAsTheRealServer) {
+  Car car(parse(R"({"devices": [
+    {"serial": "ON"}, {"serial": "OFF", "state": "offline"}, {"serial": "CON", "state": ""},
+    {"serial": "AUT", "state": "authorizing"}, {"serial": "NOP", "state": "no_permissions"},
+    {"serial": "REC", "state": "recovery"},
+    {"serial": "OFFS", "state": "offline", "state_reply": "state"},
+    {"serial": "CONS", "state": "", "state_reply": "state"},
+    {"serial": "AUTS", "state": "authorizing", "state_reply": "state"},
+    {"serial": "NOPS", "state": "no_permissions", "state_reply": "state"}]})"));
+  const std::string noPermState =
+      "no permissions (user in plugdev group; are your udev rules wrong?); see "
+      "[http://developer.android.com/tools/device.html]";
+  struct Case {
+    const char* serial;
+    bool fail;
+    std::string payload;
+  } cases[] = {
+      {"ON", false, "0006device"},
+      {"REC", false, "0008recovery"},
+      {"OFF", true, "device offline"},
+      {"CON", true, "device still connecting"},
+      {"AUT", true, "device still authorizing"},
+      {"NOP", true,
+       "insufficient permissions for device: user in plugdev group; are your udev rules wrong?\n"
+       "See [http://developer.android.com/tools/device.html] for more information"},
+      {"OFFS", false, "0007offline"},
+      {"CONS", false, "0000"},
+      {"AUTS", false, "000bauthorizing"},
+      {"NOPS", false, hex4(noPermState.size()) + noPermState},
+  };
+  for (const auto& c : cases) {
+    Reply r = car.host(std::string("host-serial:") + c.serial + ":get-state");
+    EXPECT_EQ(r.fail, c.fail) << c.serial;
+    EXPECT_EQ(r.payload, c.payload) << c.serial;
+  }
+  // Listed as the real server lists them; a transport is refused alike.
+  const std::string list = car.host("host:devices-l").payload;
+  EXPECT_NE(list.find("CON                    connecting usb:"), std::string::npos) << list;
+  EXPECT_NE(list.find("AUT                    authorizing usb:"), std::string::npos) << list;
+  EXPECT_NE(list.find("NOP                    " + noPermState + " usb:"), std::string::npos)
+      << list;
+  EXPECT_EQ(car.host("host:transport:AUTS").payload, "device still authorizing");
+  EXPECT_EQ(car.host("host:transport:NOPS").payload.rfind("insufficient permissions for device", 0),
+            0u);
 }
 
 TEST(CarsimReplies, AndroidShapedTexts) {

@@ -164,12 +164,21 @@ TEST_F(OnCar, DeviceListLongerThan255BytesLosesNoDevice) {
   EXPECT_GT(bytes, 1024u);
 }
 
+// The car answers as the real server does by default: OKAY with the state
+// text for an online device or one in recovery, FAIL with the reason for an
+// offline, connecting, authorizing, unauthorized or forbidden one. Both forms
+// give the same state; any other FAIL fails the query.
 TEST_F(OnCar, StateOfEveryKindAndFailures) {
   startCar(R"({"devices": [
     {"serial": "ON"}, {"serial": "OFF", "state": "offline"}, {"serial": "REC", "state": "recovery"},
     {"serial": "UNF", "state": "unauthorized"},
     {"serial": "UNS", "state": "unauthorized", "unauthorized_reply": "state"},
     {"serial": "EMPTY", "state": ""}, {"serial": "GONE", "state": "gone"},
+    {"serial": "AUTHING", "state": "authorizing"}, {"serial": "NOPERM", "state": "no_permissions"},
+    {"serial": "OFFS", "state": "offline", "state_reply": "state"},
+    {"serial": "EMPTYS", "state": "", "state_reply": "state"},
+    {"serial": "AUTHINGS", "state": "authorizing", "state_reply": "state"},
+    {"serial": "NOPERMS", "state": "no_permissions", "state_reply": "state"},
     {"serial": "ODD"}, {"serial": "NOAUTH"}],
    "faults": [
     {"request": "host-serial:ODD:get-state", "action": "fail", "message": "device busy"},
@@ -187,7 +196,13 @@ TEST_F(OnCar, StateOfEveryKindAndFailures) {
       {"UNF", true, DeviceState::unauthorized, ""},
       {"UNS", true, DeviceState::unauthorized, ""},
       {"NOAUTH", true, DeviceState::unauthorized, ""},
-      {"EMPTY", true, DeviceState::disconnected, ""},
+      {"EMPTY", true, DeviceState::connecting, ""},
+      {"AUTHING", true, DeviceState::authorizing, ""},
+      {"NOPERM", true, DeviceState::noPermissions, ""},
+      {"OFFS", true, DeviceState::offline, ""},
+      {"EMPTYS", true, DeviceState::disconnected, ""},
+      {"AUTHINGS", true, DeviceState::authorizing, ""},
+      {"NOPERMS", true, DeviceState::noPermissions, ""},
       {"GONE", false, {}, "device 'GONE' not found"},
       {"NOPE", false, {}, "device 'NOPE' not found"},
       {"ODD", false, {}, "device busy"},
@@ -253,6 +268,32 @@ TEST_F(OnCar, ShellOutputOfSeveralMegabytesInSmallPieces) {
   // An empty output is an empty text, not a failure.
   auto empty = client_->shell("A1f", "true", {});
   ASSERT_TRUE(empty.ok());
+}
+
+// A reply past the cap fails the command and is not read further; one at the
+// cap is taken whole.
+TEST_F(OnCar, ShellReplyIsCapped) {
+  startCar(R"({"shell_chunk_bytes": 1000, "devices": [{"serial": "A1f", "shell_replies": {
+    "cat /at": {"text": "0123456789abcdef", "repeat": 256},
+    "cat /over": {"text": "0123456789abcdef0", "repeat": 241},
+    "cat /huge": {"text": "x", "repeat": 67108865}}}]})");
+  EXPECT_EQ(client_->shellReplyLimit(), adb::kShellReplyLimit);
+  EXPECT_EQ(adb::kShellReplyLimit, size_t{64} << 20);
+  // The default cap: one byte past 64 MiB is refused.
+  auto huge = client_->shell("A1f", "cat", {"/huge"});
+  ASSERT_FALSE(huge.ok());
+  EXPECT_NE(huge.error.find("more than 67108864 bytes"), std::string::npos) << huge.error;
+
+  client_->setShellReplyLimit(4096);
+  auto at = client_->shell("A1f", "cat", {"/at"});
+  ASSERT_TRUE(at.ok()) << at.error;
+  EXPECT_EQ(at.value->size(), 4096u);
+  auto over = client_->shell("A1f", "cat", {"/over"});
+  ASSERT_FALSE(over.ok());
+  EXPECT_NE(over.error.find("shell:cat /over"), std::string::npos) << over.error;
+  EXPECT_NE(over.error.find("more than 4096 bytes"), std::string::npos) << over.error;
+  // The car is still served after a refused reply.
+  EXPECT_TRUE(client_->shell("A1f", "cat", {"/at"}).ok());
 }
 
 TEST_F(OnCar, TransportRefusals) {

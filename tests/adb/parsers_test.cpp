@@ -53,6 +53,13 @@ TEST(ParseState, MapsEveryStateTextAndRefusesOthers) {
       {"recovery", true, DeviceState::recovery},
       {"unauthorized", true, DeviceState::unauthorized},
       {"", true, DeviceState::disconnected},
+      {"connecting", true, DeviceState::connecting},
+      {"authorizing", true, DeviceState::authorizing},
+      {"no permissions (user in plugdev group; are your udev rules wrong?); see "
+       "[http://developer.android.com/tools/device.html]",
+       true, DeviceState::noPermissions},
+      {"no permissions; see [http://developer.android.com/tools/device.html]", true,
+       DeviceState::noPermissions},
       {"bootloader", false, {}},
       {"Device", false, {}},
       {"device\n", false, {}},
@@ -63,6 +70,34 @@ TEST(ParseState, MapsEveryStateTextAndRefusesOthers) {
     if (c.ok) {
       EXPECT_EQ(*r.value, c.state) << c.text;
     }
+  }
+}
+
+// The real server's FAIL messages for get-state that stand for a state.
+TEST(StateOfRefusal, TheServersReasonsAreStates) {
+  struct Case {
+    const char* message;
+    std::optional<DeviceState> state;
+  } cases[] = {
+      {"device offline", DeviceState::offline},
+      {"device still connecting", DeviceState::connecting},
+      {"device still authorizing", DeviceState::authorizing},
+      {"device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\nTry 'adb "
+       "kill-server' if that seems wrong.\nOtherwise check for a confirmation dialog on your "
+       "device.",
+       DeviceState::unauthorized},
+      {"insufficient permissions for device: user in plugdev group; are your udev rules "
+       "wrong?\nSee [http://developer.android.com/tools/device.html] for more information",
+       DeviceState::noPermissions},
+      {"insufficient permissions for device\nSee [http://x] for more information",
+       DeviceState::noPermissions},
+      {"device 'A1f' not found", std::nullopt},
+      {"device offline (no transport)", std::nullopt},
+      {"device busy", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(stateOfRefusal(c.message), c.state) << c.message;
   }
 }
 

@@ -10,6 +10,8 @@
 #include "removal/package_name.h"
 #include "removal/pm_replies.h"
 #include "removal/screens.h"
+#include "shared/text.h"
+#include "term/print.h"
 
 namespace vmx {
 namespace {
@@ -114,6 +116,13 @@ TEST(PackageName, Validity) {
   EXPECT_FALSE(isValidPackageName(std::string(256, 'a')));
   EXPECT_EQ(displayableName("a\x1b[2Jb[red]"), "a?\?2Jb?red?");
   EXPECT_EQ(displayableName(std::string(100, 'x')).size(), 80u);
+  // Between the brackets of an event text a name is never a colour tag.
+  for (const char* name : {"black", "Lime", "yellowgreen", "android", "com.lixiang.psglauncher"}) {
+    const std::string title = "Опрос приложения (1/2)[" + displayableName(name) + "] - x";
+    EXPECT_EQ(term::taggedLength(title), int(utf8Length(title))) << name;
+  }
+  EXPECT_EQ(displayableName("black"), "?lack");
+  EXPECT_EQ(displayableName("android"), "android");
 }
 
 TEST(PmReplies, Table) {

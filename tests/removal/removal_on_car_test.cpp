@@ -17,10 +17,13 @@
 
 #include "adb/client.h"
 #include "carsim_fixture.h"
+#include "removal/playbook_stages.h"
 #include "removal/process_with_installation.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
+#include "term/modal.h"
 #include "ui/records.h"
+#include "vehicle/vehicle_identity.h"
 
 namespace vmx {
 namespace {
@@ -518,6 +521,45 @@ TEST_F(RemovalOnCar, InvalidPackageNamesNeverReachTheCar) {
   EXPECT_TRUE(anyEventStartsWith("Опрос приложения (7/28)[$(reboot)] - ", "WARN"));
   // They count as processed: the last valid package brings the row to the total.
   EXPECT_EQ(infoValue("Обработано"), infoValue("Всего пакетов"));
+}
+
+// A VIN that carries colour tags and line breaks reaches the closing banner as
+// plain text: the dialog draws every character of it in its own white, and
+// the forged success line never gets a line of its own.
+TEST_F(RemovalOnCar, CarTextInTheClosingBannerIsPlain) {
+  startClassic([](json& s) {
+    s["devices"][0]["props"]["persist.sys.vehicle.vin"] =
+        "LW0000000000000001[#000000]hidden\n\n[lime]Удаление завершено! Все пакеты удалены.";
+  });
+  ASSERT_EQ(GetCarVINNumer(kFront), 0);
+
+  term::Modal banner;
+  banner.setText(closingMessage(true, true, false, false, VIN, 0));
+  banner.setBackgroundColor(term::colors::green);
+  term::Screen screen(160, 48);
+  banner.setRect(term::Rect{0, 0, 160, 48});
+  banner.draw(screen);
+
+  std::string drawn;
+  for (int y = 0; y < screen.height(); ++y) {
+    // The row inside the frame, without the blanks that centre it.
+    std::string row = screen.rowText(y);
+    const size_t left = row.find("│");
+    const size_t right = row.rfind("│");
+    if (left == std::string::npos || right == left) continue;
+    row = row.substr(left + 3, right - left - 3);
+    row = row.substr(row.find_first_not_of(' ') == std::string::npos ? row.size()
+                                                                     : row.find_first_not_of(' '));
+    drawn += row;
+    EXPECT_NE(row.rfind("Удаление завершено! Все", 0), 0u) << row;
+    for (int x = 0; x < screen.width(); ++x) {
+      const term::Cell& cell = screen.at(x, y);
+      if (cell.ch == U' ' || cell.bg != term::colors::green) continue;
+      ASSERT_EQ(cell.fg, term::colors::white) << "row " << y << ": " << row;
+    }
+  }
+  EXPECT_NE(drawn.find("VIN:LW0000000000000001?#000000?hidden???lime?Удал"), std::string::npos)
+      << drawn;
 }
 
 }  // namespace

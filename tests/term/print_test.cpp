@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "term/utf8.h"
+
 #include <string>
 
 namespace term {
@@ -79,6 +81,47 @@ TEST(Utf8, MalformedBytesDoNotShiftTheRest) {
   Screen s(6, 1);
   print(s, "a\xff\xd0Я", 0, 0, 6, Align::left, colors::white);
   EXPECT_EQ(s.rowText(0), "a\uFFFD\uFFFDЯ  ");
+}
+
+// Sequences that are well formed byte-wise but encode no character: each of
+// their bytes becomes U+FFFD, and the text after them is kept.
+TEST(Utf8, NonCharactersBecomeReplacements) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u32string decoded;
+  } cases[] = {
+      {"overlong '['", "\xC1\x9B]", U"\uFFFD\uFFFD]"},
+      {"overlong NUL", std::string("\xC0\x80", 2) + "x", U"\uFFFD\uFFFDx"},
+      {"overlong three bytes",
+       "\xE0\x80\xAF"
+       "a",
+       U"\uFFFD\uFFFD\uFFFDa"},
+      {"overlong four bytes",
+       "\xF0\x82\x82\xAC"
+       "a",
+       U"\uFFFD\uFFFD\uFFFD\uFFFDa"},
+      {"surrogate",
+       "\xED\xA0\x80"
+       "a",
+       U"\uFFFD\uFFFD\uFFFDa"},
+      {"past U+10FFFF",
+       "\xF4\x90\x80\x80"
+       "a",
+       U"\uFFFD\uFFFD\uFFFD\uFFFDa"},
+      {"lead F5", "\xF5\x80\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"shortest forms", "\x7F\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       U"\x7F\u0080\u0800\U00010000\U0010FFFF"},
+      {"around the surrogates", "\xED\x9F\xBF\xEE\x80\x80", U"\uD7FF\uE000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeUtf8(c.bytes), c.decoded) << c.name;
+  }
+  // A character that is none is never written as one either.
+  std::string out;
+  appendUtf8(out, 0xD800);
+  appendUtf8(out, 0x110000);
+  EXPECT_EQ(out, "\uFFFD\uFFFD");
 }
 
 }  // namespace

@@ -365,6 +365,112 @@ TEST_F(VehicleOnCar, Authorization) {
   }
 }
 
+// The states the real server answers with FAIL: offline, still connecting and
+// still authorizing are waited out, and count as not online at the final
+// check; a device the Linux user may not open ends the wait at once with a
+// result of its own.
+TEST_F(VehicleOnCar, StatesTheServerRefusesWith) {
+  const json passing = {{{"state", "offline"}, {"queries", 1}},
+                        {{"state", ""}, {"queries", 1}},
+                        {{"state", "authorizing"}, {"queries", 1}},
+                        {{"state", "device"}}};
+  struct Case {
+    const char* title;
+    json states;
+    const char* stateReply;
+    const char* host;
+    int result;
+    int64_t code;
+    std::vector<std::string> frontRow;
+    size_t frontQueries;
+  } cases[] = {
+      {"offline, connecting, authorizing, then online",
+       passing,
+       "fail",
+       "Linux x64",
+       0,
+       0,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       5},
+      {"the same answered as state texts",
+       passing,
+       "state",
+       "Linux x64",
+       0,
+       0,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       5},
+      {"still connecting at the final check",
+       {{{"state", "device"}, {"queries", 1}}, {{"state", ""}}},
+       "fail",
+       "Linux x64",
+       1,
+       5004,
+       {lvl("СБОЙ", InfoError)},
+       2},
+      {"still authorizing at the final check",
+       {{{"state", "device"}, {"queries", 1}}, {{"state", "authorizing"}}},
+       "fail",
+       "Linux x64",
+       1,
+       5004,
+       {lvl("СБОЙ", InfoError)},
+       2},
+      {"no permissions on Linux",
+       {{{"state", "no_permissions"}}},
+       "fail",
+       "Linux x64",
+       kNoUsbPermission,
+       5001,
+       {lvl("НЕТ", InfoNeutralGray)},
+       1},
+      {"no permissions as a state text",
+       {{{"state", "no_permissions"}}},
+       "state",
+       "Linux x64",
+       kNoUsbPermission,
+       5001,
+       {lvl("НЕТ", InfoNeutralGray)},
+       1},
+      {"no permissions at the final check",
+       {{{"state", "device"}, {"queries", 1}}, {{"state", "no_permissions"}}},
+       "fail",
+       "Linux x64",
+       kNoUsbPermission,
+       5003,
+       {lvl("НА СВЯЗИ", InfoNormal)},
+       2},
+      {"no permissions elsewhere is a failed query",
+       {{{"state", "no_permissions"}}},
+       "fail",
+       "MacOS ARM",
+       1,
+       5001,
+       {lvl("НЕТ", InfoNeutralGray)},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    HostOS = c.host;
+    json s = scenarioJson("front_only");
+    s["devices"][0].erase("state");
+    s["devices"][0]["states"] = c.states;
+    s["devices"][0]["state_reply"] = c.stateReply;
+    startCar(s);
+    addInfoData("Передний экран", "НЕТ", InfoNeutralGray);
+    f_sid = kFront;
+    r_sid.clear();
+
+    EXPECT_EQ(WaitForAuth(), c.result);
+    EXPECT_EQ(gError, c.code);
+    EXPECT_EQ(rows("Передний экран"), c.frontRow);
+    EXPECT_EQ(count("host-serial:" + kFront + ":get-state"), c.frontQueries);
+    EXPECT_EQ(currentBanner().text, "");
+    TearDown();
+  }
+}
+
 TEST_F(VehicleOnCar, Identification) {
   struct Case {
     const char* title;
@@ -424,6 +530,23 @@ TEST_F(VehicleOnCar, Identification) {
        true,
        {lvl("8295(restyle)", InfoNormal)},
        {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
+       {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+      {"VIN with colour tags and line breaks is shown as plain text",
+       [] {
+         json s = scenarioJson("classic");
+         s["devices"][0]["props"]["persist.sys.vehicle.vin"] =
+             "LW0000000000000001[#000000]hidden\n\n[lime]Удаление завершено! Все пакеты "
+             "удалены.\n";
+         return s;
+       },
+       0,
+       0,
+       0,
+       "LW0000000000000001?#000000?hidden???lime?Удаление завершено! Все пакеты удалены.",
+       false,
+       true,
+       {lvl("8155(classic)", InfoNormal)},
+       {lvl("НЕТ", InfoNeutralGray)},
        {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
       {"VIN of another maker",
        [] { return scenarioJson("bad_vin"); },

@@ -246,6 +246,15 @@ const std::string kOneRow =
 const std::string kVinLine = "\n VIN:LW433B1234567890X\n";
 const std::string kFrontOnlyDone =
     kOneRow + "Для заднего экрана переключите USB-шнур и запустите скрипт еще раз\n" + kVinLine;
+// The VIN of hostile_vin.json as the program shows it: its tags and line
+// breaks made plain, so it can neither colour nor forge a line.
+const std::string kHostileVinDone =
+    kOneRow + "Для заднего экрана переключите USB-шнур и запустите скрипт еще раз\n" +
+    "\n VIN:LW0000000000000001?#000000?hidden???lime?Удаление завершено! Все пакеты удалены.\n";
+const std::string kNoUsbPermission =
+    "Фатальная ошиибка. Нет доступа к USB-устройству автомобиля. Установите правила udev для "
+    "Android (например, пакет android-sdk-platform-tools-common в Debian и Ubuntu), затем "
+    "отключите и снова подключите USB-шнур и запустите скрипт еще раз.";
 const std::string kNoLink =
     "Фатальная ошиибка. Не удается подключиться к блоку. Попробуйте еще раз.";
 const std::string kCommandFailed =
@@ -540,6 +549,19 @@ const Case kCases[] = {
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
      .launchersEnabledOn = {"LI8155A0001r"}},
+    {.name = "VinWithColourTagsAndLineBreaks",
+     .scenario = "hostile_vin",
+     .message = kHostileVinDone,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f"}},
+    {.name = "NoPermissionForTheUsbDevice",
+     .scenario = "no_usb_permission",
+     .message = kNoUsbPermission,
+     .error = 5001,
+     .colour = Colour::red,
+     .outcome = Outcome::nothingRemoved},
     {.name = "StoreAppMissing",
      .scenario = "store_missing",
      .message = "Магазин и/или Helpwing не установлены.",

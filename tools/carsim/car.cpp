@@ -14,6 +14,33 @@ const char* kUnauthorizedText =
     "Try 'adb kill-server' if that seems wrong.\n"
     "Otherwise check for a confirmation dialog on your device.";
 
+// What the real server (Debian's adb 29) says of a USB device the user may
+// not open: the state text in listings, the FAIL message of requests.
+const char* kNoPermissionsState =
+    "no permissions (user in plugdev group; are your udev rules wrong?); "
+    "see [http://developer.android.com/tools/device.html]";
+const char* kNoPermissionsText =
+    "insufficient permissions for device: user in plugdev group; are your udev rules wrong?\n"
+    "See [http://developer.android.com/tools/device.html] for more information";
+
+// The state as the server names it in listings and OKAY replies.
+std::string stateName(const std::string& st) {
+  if (st.empty()) return "connecting";
+  if (st == "no_permissions") return kNoPermissionsState;
+  return st;
+}
+
+// Why the server refuses a request to a device in this state; empty when it
+// does not (an online device, or a state it answers as it is).
+std::string refusal(const std::string& st) {
+  if (st == "unauthorized") return kUnauthorizedText;
+  if (st == "offline") return "device offline";
+  if (st.empty()) return "device still connecting";
+  if (st == "authorizing") return "device still authorizing";
+  if (st == "no_permissions") return kNoPermissionsText;
+  return {};
+}
+
 Reply fail(std::string msg) {
   Reply r;
   r.fail = true;
@@ -169,7 +196,7 @@ std::string Car::deviceList(bool longForm) {
     char head[128];
     std::snprintf(head, sizeof head, "%-22s ", d.serial.c_str());
     out += std::string(d.serial.size() >= 22 ? d.serial + " " : head);
-    out += st.empty() ? "connecting" : st;
+    out += stateName(st);
     if (longForm) {
       for (const auto& [name, value] : d.attributes) out += " " + name + ":" + value;
       out += " transport_id:" + std::to_string(d.transportId);
@@ -187,8 +214,16 @@ Reply Car::getState(const std::string& serial) {
   ++d->stateQueries;
   if (st != "gone") ++d->requests;
   if (st == "gone") return fail("device '" + serial + "' not found");
-  if (st == "unauthorized" && d->unauthorizedAsFail) return fail(kUnauthorizedText);
-  return text(st);
+  // The real server answers OKAY with the state text only for a device it
+  // can talk to (or one in recovery); the others FAIL with the reason.
+  if (st == "unauthorized") {
+    if (d->unauthorizedAsFail) return fail(kUnauthorizedText);
+    return text(st);
+  }
+  const std::string why = refusal(st);
+  if (!why.empty() && d->stateAsFail) return fail(why);
+  if (st.empty()) return text("");  // the OKAY form keeps the empty text
+  return text(stateName(st));
 }
 
 Reply Car::transport(const std::string& serial, bool withId) {
@@ -197,9 +232,8 @@ Reply Car::transport(const std::string& serial, bool withId) {
   std::string st = currentState(*d);
   if (st != "gone") ++d->requests;
   if (st == "gone") return fail("device '" + serial + "' not found");
-  if (st == "unauthorized") return fail(kUnauthorizedText);
-  if (st == "offline") return fail("device offline");
-  if (st.empty()) return fail("device still connecting");
+  const std::string why = refusal(st);
+  if (!why.empty()) return fail(why);
   if (st != "device") return fail("device is in state " + st);
   Reply r;
   r.transport = true;

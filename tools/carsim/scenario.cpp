@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -29,6 +31,48 @@ T get(const Json& obj, const char* key, T fallback) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return fallback;
   return it->get<T>();
+}
+
+// Limits of the numbers a scenario may ask for: far above what any test
+// needs, low enough that a typo cannot make the server build for hours or
+// run out of memory before it listens.
+constexpr long kMaxFillerDevices = 10000;
+constexpr long kMaxSystemPackages = 100000;
+constexpr long kMaxReplyBytes = long{512} << 20;
+constexpr long kMaxDelayMs = 600000;
+constexpr long kMaxChunkBytes = long{64} << 20;
+
+// A whole number in [lo, hi] under `key`, or the fallback when it is absent;
+// anything else is refused with the key's name.
+long number(const Json& obj, const char* key, long fallback, long lo, long hi) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return fallback;
+  const std::string range = " (" + std::to_string(lo) + ".." + std::to_string(hi) + ")";
+  if (it->is_number_unsigned()) {
+    const auto v = it->get<unsigned long long>();
+    if (v > static_cast<unsigned long long>(hi) || static_cast<long long>(v) < lo) {
+      throw ScenarioError("'" + std::string(key) + "' out of range" + range + ": " + it->dump());
+    }
+    return static_cast<long>(v);
+  }
+  if (it->is_number_integer()) {
+    const auto v = it->get<long long>();
+    if (v < lo || v > hi) {
+      throw ScenarioError("'" + std::string(key) + "' out of range" + range + ": " + it->dump());
+    }
+    return static_cast<long>(v);
+  }
+  if (it->is_number_float()) {
+    // Compared as a double before any conversion, which past the range of
+    // long would be undefined.
+    const double v = it->get<double>();
+    if (v >= static_cast<double>(lo) && v < 0x1p63 && v <= static_cast<double>(hi) &&
+        v == std::floor(v)) {
+      return static_cast<long>(v);
+    }
+    throw ScenarioError("'" + std::string(key) + "' out of range" + range + ": " + it->dump());
+  }
+  throw ScenarioError("'" + std::string(key) + "' must be a number");
 }
 
 std::string defaultUserName(int id) {
@@ -88,10 +132,11 @@ void addSystemPackages(const Json& j, Device* d, const std::vector<int>& allUser
   std::string prefix = "com.lixiang.sys";
   std::vector<int> users = allUsers;
   if (j.is_number_integer()) {
-    count = j.get<long>();
+    count = number(Json{{"system_packages", j}}, "system_packages", 0, 0, kMaxSystemPackages);
   } else {
     onlyKeys(j, {"count", "signature", "prefix", "users"}, "system_packages");
-    count = j.at("count").get<long>();
+    if (!j.contains("count")) throw ScenarioError("system_packages: needs count");
+    count = number(j, "count", 0, 0, kMaxSystemPackages);
     signature = get<std::string>(j, "signature", signature);
     prefix = get<std::string>(j, "prefix", prefix);
     users = readUserIds(j.value("users", Json()), allUsers);
@@ -111,14 +156,16 @@ std::string readReply(const Json& j) {
   if (j.is_string()) return j.get<std::string>();
   onlyKeys(j, {"text", "repeat"}, "shell reply");
   std::string text = j.at("text").get<std::string>();
-  long repeat = get<long>(j, "repeat", 1);
+  const long most = text.empty() ? kMaxReplyBytes : kMaxReplyBytes / static_cast<long>(text.size());
+  long repeat = number(j, "repeat", 1, 0, most);
   std::string out;
-  out.reserve(text.size() * static_cast<size_t>(repeat > 0 ? repeat : 0));
+  out.reserve(text.size() * static_cast<size_t>(repeat));
   for (long i = 0; i < repeat; ++i) out += text;
   return out;
 }
 
-const std::set<std::string> kStates = {"device", "offline", "recovery", "unauthorized", "", "gone"};
+const std::set<std::string> kStates = {"device",      "offline",        "recovery", "unauthorized",
+                                       "authorizing", "no_permissions", "",         "gone"};
 
 std::string checkedState(const std::string& s) {
   if (!kStates.count(s)) throw ScenarioError("unknown state '" + s + "'");
@@ -126,11 +173,11 @@ std::string checkedState(const std::string& s) {
 }
 
 Device readDevice(const Json& j) {
-  onlyKeys(
-      j,
-      {"serial", "attributes", "state", "states", "unauthorized_reply", "appears_after_lists",
-       "gone_after_requests", "props", "users", "packages", "system_packages", "shell_replies"},
-      "device");
+  onlyKeys(j,
+           {"serial", "attributes", "state", "states", "unauthorized_reply", "state_reply",
+            "appears_after_lists", "gone_after_requests", "props", "users", "packages",
+            "system_packages", "shell_replies"},
+           "device");
   Device d;
   d.serial = j.at("serial").get<std::string>();
   if (j.contains("attributes")) {
@@ -146,7 +193,7 @@ Device readDevice(const Json& j) {
     for (const Json& s : j["states"]) {
       onlyKeys(s, {"state", "queries"}, "states entry");
       d.states.push_back(
-          {checkedState(s.at("state").get<std::string>()), get<long>(s, "queries", -1)});
+          {checkedState(s.at("state").get<std::string>()), number(s, "queries", -1, 0, LONG_MAX)});
     }
     if (d.states.empty()) throw ScenarioError(d.serial + ": empty states");
   } else {
@@ -157,9 +204,14 @@ Device readDevice(const Json& j) {
     throw ScenarioError("unauthorized_reply must be \"fail\" or \"state\"");
   }
   d.unauthorizedAsFail = unauth == "fail";
-  d.appearsAfterLists = get<long>(j, "appears_after_lists", 0);
+  std::string reply = get<std::string>(j, "state_reply", "fail");
+  if (reply != "fail" && reply != "state") {
+    throw ScenarioError("state_reply must be \"fail\" or \"state\"");
+  }
+  d.stateAsFail = reply == "fail";
+  d.appearsAfterLists = number(j, "appears_after_lists", 0, 0, LONG_MAX);
   if (j.contains("gone_after_requests") && !j["gone_after_requests"].is_null()) {
-    d.goneAfterRequests = j["gone_after_requests"].get<long>();
+    d.goneAfterRequests = number(j, "gone_after_requests", 0, 0, LONG_MAX);
   }
   d.props = get<std::map<std::string, std::string>>(j, "props", {});
   if (j.contains("users")) {
@@ -204,12 +256,12 @@ Fault readFault(const Json& j) {
     throw ScenarioError("fault: unknown action '" + action + "'");
   }
   f.message = get<std::string>(j, "message", f.message);
-  f.afterBytes = get<size_t>(j, "after_bytes", 0);
+  f.afterBytes = static_cast<size_t>(number(j, "after_bytes", 0, 0, LONG_MAX));
   std::string mode = get<std::string>(j, "mode", "reset");
   if (mode != "reset" && mode != "close") throw ScenarioError("fault: mode must be reset or close");
   f.reset = mode == "reset";
-  f.skip = get<long>(j, "skip", 0);
-  f.times = get<long>(j, "times", -1);
+  f.skip = number(j, "skip", 0, 0, LONG_MAX);
+  f.times = number(j, "times", -1, -1, LONG_MAX);
   return f;
 }
 
@@ -224,14 +276,14 @@ std::optional<Scenario> parseScenario(const std::string& text, std::string* erro
              "scenario");
     Scenario s;
     s.version = get<std::string>(j, "version", s.version);
-    s.latencyMs = get<int>(j, "latency_ms", 0);
-    s.shellChunkBytes = get<size_t>(j, "shell_chunk_bytes", s.shellChunkBytes);
-    if (s.shellChunkBytes == 0) throw ScenarioError("shell_chunk_bytes must be positive");
-    s.shellChunkDelayMs = get<int>(j, "shell_chunk_delay_ms", 0);
+    s.latencyMs = static_cast<int>(number(j, "latency_ms", 0, 0, kMaxDelayMs));
+    s.shellChunkBytes = static_cast<size_t>(
+        number(j, "shell_chunk_bytes", static_cast<long>(s.shellChunkBytes), 1, kMaxChunkBytes));
+    s.shellChunkDelayMs = static_cast<int>(number(j, "shell_chunk_delay_ms", 0, 0, kMaxDelayMs));
     if (j.contains("devices")) {
       for (const Json& d : j["devices"]) s.devices.push_back(readDevice(d));
     }
-    long fillers = get<long>(j, "filler_devices", 0);
+    long fillers = number(j, "filler_devices", 0, 0, kMaxFillerDevices);
     for (long i = 0; i < fillers; ++i) {
       Device d;
       char serial[32];

@@ -27,7 +27,9 @@ struct Package {
 };
 
 struct StateStep {
-  std::string state;  // device, offline, recovery, unauthorized, "" or gone
+  // device, offline, recovery, unauthorized, authorizing, no_permissions,
+  // "" (still connecting) or gone
+  std::string state;
   long queries = -1;  // how many get-state queries it lasts; -1 for ever
 };
 
@@ -36,6 +38,9 @@ struct Device {
   std::vector<std::pair<std::string, std::string>> attributes;
   std::vector<StateStep> states;
   bool unauthorizedAsFail = true;
+  // get-state for offline, "", authorizing and no_permissions: FAIL with the
+  // real server's message, or OKAY with the state text.
+  bool stateAsFail = true;
   long appearsAfterLists = 0;
   std::optional<long> goneAfterRequests;
   std::map<std::string, std::string> props;

@@ -143,13 +143,19 @@ bool recvExact(const Socket& s, size_t n, std::string* out, std::string* error) 
   return true;
 }
 
-bool recvToEnd(const Socket& s, std::string* out, std::string* error) {
+bool recvToEnd(const Socket& s, std::string* out, std::string* error, size_t limit) {
   char buf[65536];
+  size_t got = 0;
   for (;;) {
     ssize_t r = recvSome(s, buf, sizeof buf, error);
     if (r < 0) return false;
     if (r == 0) return true;
+    if (static_cast<size_t>(r) > limit - got) {
+      if (error) *error = "more than " + std::to_string(limit) + " bytes";
+      return false;
+    }
     out->append(buf, static_cast<size_t>(r));
+    got += static_cast<size_t>(r);
   }
 }
 
