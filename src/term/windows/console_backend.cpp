@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -123,11 +122,13 @@ void appendColor(std::wstring& out, Color c, bool background) {
 }
 
 bool writeAll(HANDLE output, const std::wstring& text) {
+  // One call per frame where the console takes it: a sequence cut between
+  // two calls is not put together again by every console (Wine's is not).
   size_t done = 0;
   while (done < text.size()) {
     DWORD written = 0;
-    DWORD chunk = DWORD(std::min<size_t>(text.size() - done, 16384));
-    if (!WriteConsoleW(output, text.data() + done, chunk, &written, nullptr) || written == 0) {
+    const DWORD left = DWORD(text.size() - done);
+    if (!WriteConsoleW(output, text.data() + done, left, &written, nullptr) || written == 0) {
       return false;
     }
     done += written;
