@@ -3,28 +3,9 @@
 
 #include "adb/client.h"
 #include "adb/hex_digit.h"
+#include "shared/text.h"
 
 namespace adb {
-
-namespace {
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isSpace(line[i])) ++i;
-    size_t start = i;
-    while (i < line.size() && !isSpace(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
-}  // namespace
 
 Result<int> parseVersion(std::string_view text) {
   // A signed hexadecimal number that fits 32 bits: optional sign, digits only.
@@ -59,7 +40,7 @@ Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
-    auto f = fields(line);
+    const std::vector<std::string> f = vmx::splitFields(line);
     if (f.empty()) continue;  // blank lines carry no device
     // An offline device may be listed as just "SERIAL offline transport_id:N";
     // failing the whole list for it would hide the car behind it for good.
@@ -68,12 +49,12 @@ Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text) {
                                                        std::string(line) + "'");
     }
     DeviceEntry e;
-    e.serial = std::string(f[0]);
-    e.state = std::string(f[1]);
+    e.serial = f[0];
+    e.state = f[1];
     for (size_t i = 2; i < f.size(); ++i) {
       size_t colon = f[i].find(':');
-      if (colon == std::string_view::npos) continue;  // not name:value, not an attribute
-      e.attributes[std::string(f[i].substr(0, colon))] = std::string(f[i].substr(colon + 1));
+      if (colon == std::string::npos) continue;  // not name:value, not an attribute
+      e.attributes[f[i].substr(0, colon)] = f[i].substr(colon + 1);
     }
     out.push_back(std::move(e));
   }

@@ -14,8 +14,4 @@ void recordStartPath(const char* argv0);
 // at start could not be read.
 std::optional<std::string> selfExecutablePath();
 
-// The build's operating system and processor, e.g. "linux" and "amd64".
-const char* buildOsName();
-const char* buildArchName();
-
 }  // namespace os

@@ -9,6 +9,7 @@
 #include "os/self_path.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
+#include "shared/host.h"
 #include "ui/app.h"
 #include "ui/banners.h"
 #include "ui/records.h"
@@ -59,7 +60,7 @@ bool checkHost() {
     addInfoData("Host OS", HostOS, InfoNormal);
     return true;
   }
-  const std::string ids = std::string(os::buildOsName()) + ":" + os::buildArchName();
+  const std::string ids = std::string(buildOsName()) + ":" + buildArchName();
   addInfoData("Host OS", ids, InfoCritical);
   finishEventData("ОШИБКА", InfoCritical);
   ShowInfoBanner("Работа установщика на этой (" + ids + ") Операционной Системе не поддерживается",

@@ -1,13 +1,11 @@
 #include "shared/globals.h"
 
-#include "adb/client.h"
-
 namespace vmx {
 
 int64_t gError = 0;
 std::string HostOS;
 std::string tmpDirPath;
-std::unique_ptr<adb::Client> adbClient;
+std::shared_ptr<adb::Client> adbClient;
 std::string f_sid;
 std::string r_sid;
 std::string VIN;

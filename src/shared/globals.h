@@ -21,8 +21,9 @@ extern std::string HostOS;
 // Workspace path ending in "/", set once by CheckWritePermission.
 extern std::string tmpDirPath;
 
-// Client of the program's own ADB server, set once by ADBStart.
-extern std::unique_ptr<adb::Client> adbClient;
+// Client of the program's own ADB server, set once by ADBStart. A shared
+// pointer so that this library needs no knowledge of the client's type.
+extern std::shared_ptr<adb::Client> adbClient;
 
 // Serials of the front and rear devices, set by WaitForTelematics.
 extern std::string f_sid;

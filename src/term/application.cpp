@@ -1,21 +1,10 @@
 #include "term/application.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 namespace term {
 
-Application::Application(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
-  int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    wakeRead_ = UniqueFd(fds[0]);
-    wakeWrite_ = UniqueFd(fds[1]);
-  }
-}
+Application::Application(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
 
 Application::~Application() {
   stop();
@@ -28,24 +17,12 @@ void Application::setRoot(std::shared_ptr<Primitive> root) {
   needDraw_ = true;
 }
 
-void Application::wake() {
-  if (wakeWrite_.get() < 0) return;
-  char b = 'w';
-  [[maybe_unused]] ssize_t n = write(wakeWrite_.get(), &b, 1);
-}
-
-void Application::drainWake() {
-  char buf[64];
-  while (read(wakeRead_.get(), buf, sizeof buf) > 0) {
-  }
-}
-
 void Application::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopRequested_ = true;
   }
-  wake();
+  backend_->wake();
 }
 
 bool Application::isLoopThread() const {
@@ -77,7 +54,7 @@ void Application::queueUpdateDraw(std::function<void()> fn) {
   if (ended_) return;
   jobs_.push_back(job);
   lock.unlock();
-  wake();
+  backend_->wake();
   lock.lock();
   changed_.wait(lock, [&] { return ended_ || job->done; });
 }
@@ -88,7 +65,7 @@ void Application::postKey(const KeyEvent& key) {
   if (ended_) return;
   keys_.push_back(key);
   lock.unlock();
-  wake();
+  backend_->wake();
 }
 
 void Application::releaseWaiters() {
@@ -142,13 +119,8 @@ bool Application::run(std::string* error) {
     }
     loopThread_ = std::this_thread::get_id();
   }
-  if (wakeRead_.get() < 0) {
-    if (error) *error = "cannot create the event loop's wake-up pipe";
-    releaseWaiters();
-    return false;
-  }
   std::string why;
-  if (!backend_->start(wakeWrite_.get(), &why)) {
+  if (!backend_->start(&why)) {
     backend_->finish();
     releaseWaiters();
     if (error) *error = why;
@@ -156,41 +128,23 @@ bool Application::run(std::string* error) {
   }
   draw();
   for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopRequested_) break;
-    }
-    pollfd fds[2] = {{wakeRead_.get(), POLLIN, 0}, {backend_->inputFd(), POLLIN, 0}};
-    nfds_t n = backend_->inputFd() >= 0 ? 2 : 1;
     bool pending;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (stopRequested_) break;
       pending = !jobs_.empty() || !keys_.empty() || needDraw_;
     }
-    int r = pending ? 0 : poll(fds, n, -1);
-    if (r < 0 && errno != EINTR) {
-      if (error) *error = "poll failed";
+    Events events = backend_->waitEvents(!pending);
+    if (!events.failure.empty()) {
+      if (error) *error = events.failure;
       backend_->finish();
       releaseWaiters();
       return false;
     }
-    drainWake();
-
-    Notices notices = backend_->takeNotices();
-    if (notices.interrupted) break;
-    bool redraw = notices.resized;
-
-    std::vector<KeyEvent> typed;
-    if (n == 2 && r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-      typed = backend_->readKeys();
-      if (typed.empty() && (fds[1].revents & (POLLHUP | POLLERR))) {
-        // The terminal went away: nothing more can be shown or typed.
-        break;
-      }
-    }
-    Notices more = backend_->takeNotices();
-    if (more.interrupted) break;
-    if (more.resized) redraw = true;
+    if (events.interrupted) break;
+    if (events.closed && events.keys.empty()) break;
+    bool redraw = events.resized;
+    std::vector<KeyEvent> typed = std::move(events.keys);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       while (!keys_.empty()) {

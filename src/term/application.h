@@ -1,7 +1,7 @@
 // The application: one event loop on the thread that calls run(), an input
 // queue and an update queue. Other threads reach the screen only through
 // queueUpdateDraw, which blocks until the loop has run the job and redrawn.
-// The loop sleeps in poll() between events.
+// Between events the loop sleeps in the back end, which any thread can wake.
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +15,6 @@
 #include "term/backend.h"
 #include "term/primitive.h"
 #include "term/screen.h"
-#include "term/unique_fd.h"
 
 namespace term {
 
@@ -58,8 +57,6 @@ class Application {
     bool done = false;
   };
 
-  void wake();
-  void drainWake();
   void draw();
   void dispatch(const KeyEvent& k);
   void releaseWaiters();
@@ -67,8 +64,6 @@ class Application {
   std::unique_ptr<Backend> backend_;
   std::shared_ptr<Primitive> root_;
   Screen screen_;
-  UniqueFd wakeRead_;
-  UniqueFd wakeWrite_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,5 +1,7 @@
 // What the application needs from a terminal: take it over and give it back,
-// its size, its keys, and a place to show the screen.
+// its size, what happened since the last look, a way to wake a waiting loop,
+// and a place to show the screen. How the platform waits and reads input
+// stays behind this seam.
 #pragma once
 
 #include <string>
@@ -10,29 +12,32 @@
 
 namespace term {
 
-// What happened outside the input stream since the last look.
-struct Notices {
+// What happened since the last look.
+struct Events {
+  std::vector<KeyEvent> keys;
   bool resized = false;
-  bool interrupted = false;  // SIGINT: stop as Ctrl+C does
+  bool interrupted = false;  // an interrupt from outside the input: stop as Ctrl+C does
+  bool closed = false;       // the terminal went away: nothing more can be shown or typed
+  std::string failure;       // waiting itself failed; the loop cannot go on
 };
 
 class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Takes over the terminal; `wakeFd` is written (one byte) when a notice
-  // arrives from a signal. False with the reason when the terminal is unusable.
-  virtual bool start(int wakeFd, std::string* error) = 0;
+  // Takes over the terminal. False with the reason when it is unusable.
+  virtual bool start(std::string* error) = 0;
   // Gives the terminal back as it was. Safe to call more than once.
   virtual void finish() = 0;
 
   virtual int width() const = 0;
   virtual int height() const = 0;
 
-  // Descriptor that becomes readable when keys arrive; -1 when there is none.
-  virtual int inputFd() const = 0;
-  virtual std::vector<KeyEvent> readKeys() = 0;
-  virtual Notices takeNotices() = 0;
+  // With `block`, sleeps until something happens or wake() is called;
+  // without, returns at once with what has happened so far.
+  virtual Events waitEvents(bool block) = 0;
+  // Any thread, also before start(): the next or current waitEvents returns.
+  virtual void wake() = 0;
 
   virtual void flush(const Screen& screen) = 0;
 };

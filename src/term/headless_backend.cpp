@@ -1,18 +1,31 @@
 #include "term/headless_backend.h"
 
-#include <unistd.h>
-
 namespace term {
 
-bool HeadlessBackend::start(int wakeFd, std::string*) {
-  wakeFd_.store(wakeFd);
-  return true;
+int HeadlessBackend::width() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return width_;
 }
 
-Notices HeadlessBackend::takeNotices() {
-  Notices n;
-  n.resized = resized_.exchange(false);
-  return n;
+int HeadlessBackend::height() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return height_;
+}
+
+Events HeadlessBackend::waitEvents(bool block) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (block) changed_.wait(lock, [&] { return woken_ || resized_; });
+  woken_ = false;
+  Events events;
+  events.resized = resized_;
+  resized_ = false;
+  return events;
+}
+
+void HeadlessBackend::wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  woken_ = true;
+  changed_.notify_all();
 }
 
 void HeadlessBackend::flush(const Screen& screen) {
@@ -22,14 +35,11 @@ void HeadlessBackend::flush(const Screen& screen) {
 }
 
 void HeadlessBackend::resize(int width, int height) {
-  width_.store(width);
-  height_.store(height);
-  resized_.store(true);
-  int fd = wakeFd_.load();
-  if (fd >= 0) {
-    char b = 'r';
-    [[maybe_unused]] ssize_t n = write(fd, &b, 1);
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  width_ = width;
+  height_ = height;
+  resized_ = true;
+  changed_.notify_all();
 }
 
 Screen HeadlessBackend::lastScreen() const {

@@ -2,7 +2,7 @@
 // are posted to the application), and the last flushed screen readable.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "term/backend.h"
@@ -13,13 +13,12 @@ class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(int width, int height) : width_(width), height_(height) {}
 
-  bool start(int wakeFd, std::string* error) override;
+  bool start(std::string*) override { return true; }
   void finish() override {}
-  int width() const override { return width_.load(); }
-  int height() const override { return height_.load(); }
-  int inputFd() const override { return -1; }
-  std::vector<KeyEvent> readKeys() override { return {}; }
-  Notices takeNotices() override;
+  int width() const override;
+  int height() const override;
+  Events waitEvents(bool block) override;
+  void wake() override;
   void flush(const Screen& screen) override;
 
   // Any thread: a new size, shown at once as a resize would be.
@@ -29,11 +28,12 @@ class HeadlessBackend : public Backend {
   int flushCount() const;
 
  private:
-  std::atomic<int> width_;
-  std::atomic<int> height_;
-  std::atomic<int> wakeFd_{-1};
-  std::atomic<bool> resized_{false};
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int width_;
+  int height_;
+  bool woken_ = false;
+  bool resized_ = false;
   Screen last_;
   int flushes_ = 0;
 };

@@ -1,35 +1,11 @@
-// Puts the terminal back on every way out: a normal finish, exit() or
-// quick_exit() from any thread, and fatal signals (restored, then the signal is raised again).
-// SIGINT and SIGWINCH are turned into notices for the event loop.
+// The terminal is given back on every way out of the process. The platform's
+// back end arms this when it takes the terminal over.
 #pragma once
-
-#include <termios.h>
-
-#include <string>
 
 namespace term {
 
-class TerminalGuard {
- public:
-  // Saves the terminal's modes and installs the handlers. `wakeFd` gets a
-  // byte for every SIGINT or SIGWINCH.
-  TerminalGuard(int wakeFd);
-  ~TerminalGuard();  // restores and puts the old handlers back
-  TerminalGuard(const TerminalGuard&) = delete;
-  TerminalGuard& operator=(const TerminalGuard&) = delete;
-
-  // The bytes that leave full-screen mode (from the terminal's description),
-  // written on an abnormal way out.
-  void setRestoreSequence(const std::string& bytes);
-  // The terminal has been given back the normal way; nothing more to do.
-  void disarm();
-
-  static bool takeResized();
-  static bool takeInterrupted();
-};
-
-// Restores the terminal if it is still taken over (safe from any thread and
-// from signal handlers).
+// Restores the terminal if it is still taken over (safe from any thread and,
+// on POSIX, from signal handlers).
 void restoreTerminalNow();
 
 // Restores the terminal and ends the process with `status` at once.

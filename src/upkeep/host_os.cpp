@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "os/self_path.h"
 #include "shared/globals.h"
+#include "shared/host.h"
 
 #ifndef VMX_UPDATE_HOST
 #define VMX_UPDATE_HOST "update.velmorix.invalid"
@@ -30,7 +30,7 @@ constexpr HostEntry kHosts[] = {
 
 std::string buildHostLabel() {
   for (const auto& h : kHosts) {
-    if (std::strcmp(h.os, os::buildOsName()) == 0 && std::strcmp(h.arch, os::buildArchName()) == 0)
+    if (std::strcmp(h.os, buildOsName()) == 0 && std::strcmp(h.arch, buildArchName()) == 0)
       return h.label;
   }
   return {};

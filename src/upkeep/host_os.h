@@ -5,12 +5,9 @@
 #include <string>
 #include <utility>
 
-namespace vmx {
+#include "shared/host.h"
 
-inline constexpr const char* kHostMacArm = "MacOS ARM";
-inline constexpr const char* kHostMacIntel = "MacOS x86";
-inline constexpr const char* kHostWindows = "Windows x64";
-inline constexpr const char* kHostLinux = "Linux x64";
+namespace vmx {
 
 // The label of the operating system and processor this program was built
 // for; empty when the pair has none.

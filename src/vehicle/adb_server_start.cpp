@@ -5,6 +5,7 @@
 #include "adb/client.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
+#include "shared/host.h"
 
 namespace vmx {
 namespace {
@@ -13,7 +14,7 @@ constexpr std::chrono::seconds kRecoveryWait{2};
 }  // namespace
 
 std::string adbExecutablePath(const std::string& workspace, const std::string& hostOS) {
-  return workspace + (hostOS == "Windows x64" ? "adb.exe" : "adb");
+  return workspace + adbExecutableName(hostOS);
 }
 
 ADBStartResult ADBStart() {

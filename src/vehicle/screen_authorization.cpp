@@ -6,6 +6,7 @@
 #include "adb/client.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
+#include "shared/host.h"
 #include "ui/banners.h"
 #include "ui/records.h"
 
@@ -33,7 +34,7 @@ adb::Result<adb::DeviceState> queryState(const std::string& sid) {
 int unusable(const adb::Result<adb::DeviceState>& state, int code) {
   if (state.ok() && *state.value != adb::DeviceState::noPermissions) return 0;
   gError = code;
-  return state.ok() && HostOS == "Linux x64" ? kNoUsbPermission : 1;
+  return state.ok() && HostOS == vmx::kHostLinux ? kNoUsbPermission : 1;
 }
 
 // One device in one pass: 0 to go on, else WaitForAuth's result with gError

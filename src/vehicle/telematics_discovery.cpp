@@ -4,6 +4,7 @@
 
 #include "shared/clock.h"
 #include "shared/globals.h"
+#include "shared/host.h"
 #include "ui/records.h"
 
 namespace vmx {
@@ -22,7 +23,7 @@ void showRow(const char* label, const std::string& sid) {
 
 void noteListedDevices(const std::vector<adb::DeviceEntry>& list, const std::string& hostOS,
                        std::string& frontSid, std::string& rearSid) {
-  const bool takeAll = hostOS == "Windows x64";
+  const bool takeAll = hostOS == kHostWindows;
   for (const adb::DeviceEntry& entry : list) {
     if (!takeAll) {
       auto usb = entry.attributes.find("usb");

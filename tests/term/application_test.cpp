@@ -1,7 +1,6 @@
 #include "term/application.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_time.h"
 #include "term/box.h"
 #include "term/headless_backend.h"
 #include "term/modal.h"
@@ -41,13 +41,6 @@ class LoopFixture : public ::testing::Test {
   std::atomic<bool> ok{false};
   std::string error;
 };
-
-double cpuSeconds() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 TEST_F(LoopFixture, UpdateRunsOnTheLoopAndReturnsAfterTheRedraw) {
   auto box = std::make_shared<Box>();

@@ -1,9 +1,6 @@
 #include "ui/banners.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +11,8 @@
 
 #include "adb/client.h"
 #include "headless_app.h"
+#include "loopback_listener.h"
+#include "os/self_path.h"
 
 namespace vmx {
 namespace {
@@ -125,51 +124,16 @@ TEST_F(BannersNoApp, WorkspaceRemovalNeverFollowsALink) {
   }
 }
 
-// A listener standing in for the own ADB server: records the first request.
-class KillListener {
- public:
-  KillListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    request_ = std::async(std::launch::async, [this] {
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) return std::string();
-      char buf[64];
-      ssize_t n = read(c, buf, sizeof buf);
-      close(c);
-      return n > 0 ? std::string(buf, size_t(n)) : std::string();
-    });
-  }
-  ~KillListener() {
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-  }
-  int port() const { return port_; }
-  std::string request() {
-    return request_.wait_for(3s) == std::future_status::ready ? request_.get() : "";
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::future<std::string> request_;
-};
-
 TEST_F(BannersNoApp, StopsTheOwnServerThenWaitsTwoSeconds) {
   setTimeDivisor(10);
   auto t0 = std::chrono::steady_clock::now();
   ShowInfoBanner("", InfoNormal);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms) << "no client: no wait";
 
-  KillListener server;
-  adbClient = adb::Client::make("/bin/true", server.port());
+  // Stands in for the own ADB server; the client is made for an executable
+  // that exists but is never run, since the server answers.
+  LoopbackListener server;
+  adbClient = adb::Client::make(*os::selfExecutablePath(), server.port());
   ASSERT_TRUE(adbClient);
   t0 = std::chrono::steady_clock::now();
   ShowInfoBanner("", InfoNormal);

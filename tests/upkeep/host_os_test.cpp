@@ -5,6 +5,7 @@
 
 #include "os/self_path.h"
 #include "shared/globals.h"
+#include "shared/host.h"
 
 namespace vmx {
 namespace {
@@ -15,8 +16,8 @@ class HostOsTest : public ::testing::Test {
 };
 
 TEST_F(HostOsTest, BuildOnLinuxX64IsLabelledLinuxX64) {
-  ASSERT_STREQ(os::buildOsName(), "linux");
-  ASSERT_STREQ(os::buildArchName(), "amd64");
+  ASSERT_STREQ(buildOsName(), "linux");
+  ASSERT_STREQ(buildArchName(), "amd64");
   EXPECT_EQ(getCurrentHostOS(), 0);
   EXPECT_EQ(HostOS, "Linux x64");
   EXPECT_EQ(gError, 0);

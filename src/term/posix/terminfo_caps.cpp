@@ -1,4 +1,4 @@
-#include "term/terminfo_caps.h"
+#include "term/posix/terminfo_caps.h"
 
 #include <curses.h>
 #include <term.h>

@@ -1,6 +1,7 @@
-#include "term/terminal_guard.h"
+#include "term/posix/terminal_guard.h"
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>

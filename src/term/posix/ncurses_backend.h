@@ -1,13 +1,17 @@
-// The real terminal, through ncursesw: UTF-8 output, raw keys (Ctrl+C comes
-// as a key), colours matched to what the terminal has.
+// The real terminal on POSIX: output through ncursesw in UTF-8 with colours
+// matched to what the terminal has; input read raw from standard input and
+// decoded here (Ctrl+C comes as a key); the loop sleeps in poll().
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "term/backend.h"
 #include "term/color.h"
-#include "term/terminal_guard.h"
+#include "term/posix/terminal_guard.h"
+#include "term/posix/wake_pipe.h"
 
 namespace term {
 
@@ -16,24 +20,27 @@ class NcursesBackend : public Backend {
   NcursesBackend() = default;
   ~NcursesBackend() override;
 
-  bool start(int wakeFd, std::string* error) override;
+  bool start(std::string* error) override;
   void finish() override;
   int width() const override { return width_; }
   int height() const override { return height_; }
-  int inputFd() const override;
-  std::vector<KeyEvent> readKeys() override;
-  Notices takeNotices() override;
+  Events waitEvents(bool block) override;
+  void wake() override { wake_.wake(); }
   void flush(const Screen& screen) override;
 
  private:
   int pairFor(int fg, int bg);
   int colorIndex(Color c);
   void updateSize();
+  // Reads what standard input has; false when the terminal is gone.
+  bool readInput();
 
+  WakePipe wake_;
   std::unique_ptr<TerminalGuard> guard_;
   void* screen_ = nullptr;  // ncurses SCREEN
   bool started_ = false;
-  bool resizeKey_ = false;
+  std::string pending_;  // bytes of a key whose sequence may not be complete yet
+  std::chrono::steady_clock::time_point lastByte_;
   int width_ = 0;
   int height_ = 0;
   int colors_ = 0;

@@ -4,21 +4,28 @@
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
-#include "term/ncurses_backend.h"
-
-#include "term/terminfo_caps.h"
+#include "term/posix/ncurses_backend.h"
 
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
-
 #include <cstring>
+
+#include "term/posix/key_bytes.h"
+#include "term/posix/terminfo_caps.h"
 
 namespace term {
 namespace {
+
+// How long the rest of an escape sequence may take before a lone escape
+// counts as the Escape key.
+constexpr std::chrono::milliseconds kEscapeDelay{25};
 
 // The screen is always written as UTF-8, whatever the environment says.
 bool useUtf8Locale() {
@@ -47,7 +54,11 @@ NcursesBackend::~NcursesBackend() {
   finish();
 }
 
-bool NcursesBackend::start(int wakeFd, std::string* error) {
+bool NcursesBackend::start(std::string* error) {
+  if (!wake_.ok()) {
+    *error = "cannot create the event loop's wake-up pipe";
+    return false;
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *error = "standard input and output must be a terminal";
     return false;
@@ -56,7 +67,7 @@ bool NcursesBackend::start(int wakeFd, std::string* error) {
     *error = "no UTF-8 locale is available";
     return false;
   }
-  guard_ = std::make_unique<TerminalGuard>(wakeFd);
+  guard_ = std::make_unique<TerminalGuard>(wake_.writeFd());
   SCREEN* s = newterm(nullptr, stdout, stdin);
   if (s == nullptr) {
     guard_.reset();
@@ -78,8 +89,9 @@ bool NcursesBackend::start(int wakeFd, std::string* error) {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(25);
+  // Input is read here, not by ncurses: it must not hold output back while
+  // keys wait.
+  typeahead(-1);
   curs_set(0);
   if (has_colors()) {
     start_color();
@@ -102,10 +114,6 @@ void NcursesBackend::finish() {
   screen_ = nullptr;
 }
 
-int NcursesBackend::inputFd() const {
-  return STDIN_FILENO;
-}
-
 void NcursesBackend::updateSize() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -115,72 +123,47 @@ void NcursesBackend::updateSize() {
   height_ = LINES;
 }
 
-std::vector<KeyEvent> NcursesBackend::readKeys() {
-  std::vector<KeyEvent> keys;
-  wint_t wch = 0;
-  for (;;) {
-    int r = wget_wch(stdscr, &wch);
-    if (r == ERR) break;
-    if (r == KEY_CODE_YES) {
-      switch (wch) {
-        case KEY_UP:
-          keys.push_back({Key::up});
-          break;
-        case KEY_DOWN:
-          keys.push_back({Key::down});
-          break;
-        case KEY_LEFT:
-          keys.push_back({Key::left});
-          break;
-        case KEY_RIGHT:
-          keys.push_back({Key::right});
-          break;
-        case KEY_BTAB:
-          keys.push_back({Key::backtab});
-          break;
-        case KEY_ENTER:
-          keys.push_back({Key::enter});
-          break;
-        case KEY_RESIZE:
-          resizeKey_ = true;
-          break;
-        default:
-          keys.push_back({Key::other});
-      }
-      continue;
-    }
-    switch (wch) {
-      case 3:
-        keys.push_back({Key::ctrlC});
-        break;
-      case '\r':
-      case '\n':
-        keys.push_back({Key::enter});
-        break;
-      case '\t':
-        keys.push_back({Key::tab});
-        break;
-      case 27:
-        keys.push_back({Key::escape});
-        break;
-      default:
-        keys.push_back({Key::rune, char32_t(wch)});
-    }
+bool NcursesBackend::readInput() {
+  char buf[256];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    pending_.append(buf, size_t(n));
+    lastByte_ = std::chrono::steady_clock::now();
+    return true;
   }
-  return keys;
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-Notices NcursesBackend::takeNotices() {
-  Notices n;
-  n.interrupted = TerminalGuard::takeInterrupted();
-  n.resized = TerminalGuard::takeResized() || resizeKey_;
-  resizeKey_ = false;
-  if (n.resized && started_) {
+Events NcursesBackend::waitEvents(bool block) {
+  Events events;
+  int timeoutMs = block ? -1 : 0;
+  if (!pending_.empty() && block) {
+    auto left = kEscapeDelay - (std::chrono::steady_clock::now() - lastByte_);
+    timeoutMs =
+        int(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+  }
+  WakePipe::Ready ready = wake_.wait(STDIN_FILENO, timeoutMs);
+  if (ready.failed) {
+    events.failure = "poll failed";
+    return events;
+  }
+  bool gone = false;
+  if (ready.input || ready.hangup) gone = !readInput();
+  if (!pending_.empty()) {
+    bool final = gone || std::chrono::steady_clock::now() - lastByte_ >= kEscapeDelay;
+    KeyBytes decoded = decodeKeyBytes(pending_, final);
+    pending_.erase(0, decoded.used);
+    events.keys = std::move(decoded.keys);
+  }
+  events.closed = gone;
+  events.interrupted = TerminalGuard::takeInterrupted();
+  events.resized = TerminalGuard::takeResized();
+  if (events.resized && started_) {
     updateSize();
     clear();
     shown_ = Screen();
   }
-  return n;
+  return events;
 }
 
 int NcursesBackend::pairFor(int fg, int bg) {

@@ -1,0 +1,24 @@
+# Windows x64 from Debian: mingw-w64's GCC with the posix thread model
+# (package g++-mingw-w64-x86-64-posix). The runtime is linked in statically,
+# so the executables need only the DLLs that come with Windows.
+#
+# Tests run under Wine (package wine64) through CTest's cross-compiling
+# emulator, each build folder with its own Wine prefix.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(VMX_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VMX_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VMX_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${VMX_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VMX_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
