@@ -22,9 +22,10 @@ void exitProgram(int status) {
 
 void giveTerminalBack() {
   static std::mutex oneAtATime;
+  static bool loopHeld = false;
   std::lock_guard<std::mutex> lock(oneAtATime);
   term::Application* app = uiApp.get();
-  if (app != nullptr && !app->hasEnded() && !app->isLoopThread()) {
+  if (!loopHeld && app != nullptr && !app->hasEnded() && !app->isLoopThread()) {
     // Restored on the loop itself, so that no screen update is cut in two,
     // and the loop stays in that job: nothing is drawn over the terminal
     // once it is given back. The process is about to end.
@@ -40,7 +41,7 @@ void giveTerminalBack() {
       restored->set_value();
     }).detach();
     // A loop that never takes the job must not hold the caller for ever.
-    done.wait_for(std::chrono::seconds(2));
+    loopHeld = done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
   }
   term::restoreTerminalNow();
 }
