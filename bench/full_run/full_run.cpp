@@ -7,8 +7,8 @@
 //
 //   full_run [latency_ms=20] [packages_per_screen=400]
 //
-// Run as root it goes into a private network namespace of its own, so the
-// ADB ports it binds never meet a real server.
+// It runs itself again in a private network namespace of its own (or refuses
+// to run), so the ADB ports the program binds never meet a real server.
 #include <unistd.h>
 
 #include <chrono>
@@ -193,18 +193,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: full_run [latency_ms=20] [packages_per_screen>=20, 400]\n";
     return 2;
   }
-  if (geteuid() == 0 && !std::getenv("VMX_FULL_RUN_NETNS")) {
-    setenv("VMX_FULL_RUN_NETNS", "1", 1);
-    std::vector<std::string> args = {
-        "unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$@\"", "full_run"};
-    args.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    std::vector<char*> cargs;
-    for (auto& a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    execvp("unshare", cargs.data());
-    std::perror("unshare");
-    return 2;
-  }
-  return run(latencyMs, perScreen);
+  vmx::testing::reenterInPrivateNetns(argc, argv);
+  const int status = run(latencyMs, perScreen);
+  // Whatever the program or the car left running in the namespace goes.
+  vmx::testing::endOthersInPrivateNetns();
+  return status;
 }

@@ -2,10 +2,11 @@
 // leaves it alone for 30 s and prints the share of one core it used. The event loop sleeps between
 // the once-a-second redraws, so the share should stay well under 1 %.
 //
-//   tests/netns_run.sh idle_cpu [seconds]
-// Run it in a network namespace of its own: the program starts its ADB
-// server on a fixed port, and the server, which outlives the program, is
-// ended with the namespace's other processes at the end.
+//   idle_cpu [seconds]
+// The program starts its ADB server on a fixed port: the benchmark runs
+// itself again in a private network namespace (or refuses to run), and the
+// server, which outlives the program, is ended with the namespace's other
+// processes at the end.
 #include <unistd.h>
 
 #include <chrono>
@@ -35,11 +36,8 @@ double cpuSeconds(int pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-  if (seconds <= 0) seconds = 30;
+// 0 under 1 % of one core, 2 over it, 1 when there was nothing to measure.
+int measure(int seconds) {
   vmx::testing::TmuxSession t(std::string("'") + VMX_PROGRAM + "'", 160, 48);
   if (!t.started() || !t.waitForText("Информация", std::chrono::seconds(10))) {
     std::fprintf(stderr, "the program did not come up in tmux\n");
@@ -63,6 +61,17 @@ int main(int argc, char** argv) {
               after - before, share);
   t.sendKeys({"C-c"});
   t.waitForExit(std::chrono::seconds(5));
-  vmx::testing::endOthersInPrivateNetns();
   return share < 1.0 ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vmx::testing::reenterInPrivateNetns(argc, argv);
+  int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+  if (seconds <= 0) seconds = 30;
+  const int status = measure(seconds);
+  // The ADB server outlives the program; on every way out it goes too.
+  vmx::testing::endOthersInPrivateNetns();
+  return status;
 }

@@ -16,8 +16,9 @@ bool runPreparationStages();
 void runVehicleStages();
 
 // The closing text for a finished removal; `notRemoved` store packages that
-// the car refused to uninstall add a line asking for another run.
+// the car refused to uninstall and `notEnabled` stock launchers whose enable
+// it did not confirm each add a line asking for another run.
 std::string closingMessage(bool frontSet, bool rearSet, bool restyle, bool restWithoutRear,
-                           const std::string& vin, int notRemoved);
+                           const std::string& vin, int notRemoved, int notEnabled);
 
 }  // namespace vmx

@@ -45,7 +45,7 @@ const char* removalFailureText(int result) {
 }  // namespace
 
 std::string closingMessage(bool frontSet, bool rearSet, bool restyle, bool restWithoutRear,
-                           const std::string& vin, int notRemoved) {
+                           const std::string& vin, int notRemoved, int notEnabled) {
   const std::string bothRows =
       "Удаление завершено на обоих рядах! Спасибо, что выбрали Velmorix. Ждем Вас снова.\n";
   const std::string done = "Удаление завершено! Спасибо, что выбрали Velmorix. Ждем Вас снова.\n";
@@ -65,6 +65,10 @@ std::string closingMessage(bool frontSet, bool rearSet, bool restyle, bool restW
   }
   if (notRemoved > 0) {
     txt += "Не удалось удалить пакетов магазина: " + std::to_string(notRemoved) +
+           ". Запустите скрипт еще раз\n";
+  }
+  if (notEnabled > 0) {
+    txt += "Не удалось включить штатных ланчеров: " + std::to_string(notEnabled) +
            ". Запустите скрипт еще раз\n";
   }
   return txt + "\n VIN:" + vin + "\n";
@@ -109,11 +113,13 @@ void runVehicleStages() {
   const int result = processWithInstallation();
   if (result != 0) return ShowInfoBanner(removalFailureText(result), InfoError);
 
-  // Packages the car refused to remove are still there: say so, and not in green.
+  // Packages the car refused to remove are still there, launchers it did not
+  // enable stay off: say so, and not in green.
   const int notRemoved = storePackagesNotRemoved();
-  ShowInfoBanner(
-      closingMessage(!f_sid.empty(), !r_sid.empty(), isRestyle, isRestWithoutRear, VIN, notRemoved),
-      notRemoved > 0 ? InfoWaring : InfoNormal);
+  const int notEnabled = launchersNotEnabled();
+  ShowInfoBanner(closingMessage(!f_sid.empty(), !r_sid.empty(), isRestyle, isRestWithoutRear, VIN,
+                                notRemoved, notEnabled),
+                 notRemoved > 0 || notEnabled > 0 ? InfoWaring : InfoNormal);
 }
 
 }  // namespace vmx

@@ -26,8 +26,9 @@ extern std::atomic<bool> isWinSizeOK;
 // Ends the program with `status`, giving the terminal back first. Any task.
 [[noreturn]] void exitProgram(int status);
 
-// Leaves full-screen mode now (any task), e.g. so that a last message written
-// to standard error before the process ends stays readable.
+// Leaves full-screen mode now (any task, any number of times), e.g. so that a
+// last message written to standard error before the process ends stays
+// readable. The screen is not drawn again afterwards.
 void giveTerminalBack();
 
 }  // namespace vmx

@@ -9,6 +9,7 @@
 
 #include "os/files.h"
 #include "shared/clock.h"
+#include "ui/app.h"
 #include "ui/records.h"
 
 namespace vmx {
@@ -22,11 +23,12 @@ constexpr std::chrono::milliseconds kPollInterval{300};
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+  // Written on the full screen, the line would go with it.
+  giveTerminalBack();
   std::fprintf(stderr, "%s %s\n", stamp, message.c_str());
   std::fflush(stderr);
   // The other tasks are still running: end without tearing down globals
-  // under them. Handlers registered with at_quick_exit (terminal restore)
-  // still run.
+  // under them.
   std::quick_exit(1);
 }
 

@@ -26,7 +26,7 @@ class StopSignal {
 // Every 300 ms until it takes the stop signal: reads the size of `path` (0
 // counts as 1) and reports a changed size with progessEventData. A file that
 // cannot be opened or measured ends the process with status 1 after a dated
-// line on stderr.
+// line on stderr, written once the terminal is given back.
 void DownloadStatusUpdater(StopSignal& done, const std::string& path);
 
 }  // namespace vmx

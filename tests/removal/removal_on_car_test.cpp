@@ -17,6 +17,7 @@
 
 #include "adb/client.h"
 #include "carsim_fixture.h"
+#include "case_name.h"
 #include "removal/playbook_stages.h"
 #include "removal/process_with_installation.h"
 #include "shared/clock.h"
@@ -30,6 +31,7 @@ namespace {
 
 using carsim::scenarioJson;
 using nlohmann::json;
+using testing::caseName;
 
 constexpr int kPort = 51038;  // the test runs in its own network namespace
 const std::string& kFront = carsim::kFrontSerial;
@@ -129,6 +131,10 @@ struct FailureCase {
   std::string event;  // finished event, or "" for none
   std::string eventResult;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.title;
+}
 
 class RemovalOnCar : public ::testing::Test {
  protected:
@@ -232,140 +238,148 @@ struct CarCase {
   std::string firstRemoval;  // the pass walks the screens from the last
 };
 
-TEST_F(RemovalOnCar, RemovesExactlyTheStoreSignedPackagesAndEnablesTheLaunchers) {
-  const CarCase cases[] = {
-      {"classic, both devices",
-       "classic",
-       false,
-       true,
-       kFront,
-       kRear,
-       {{kFront, "com.lixiang.psglauncher"}, {kRear, "com.lixiang.psglauncher"}},
-       "Удаление пакета: com.velmorix.marketry с заднего экрана "},
-      {"classic, rear only",
-       "rear_only",
-       false,
-       true,
-       "",
-       kRear,
-       {{kRear, "com.lixiang.psglauncher"}},
-       "Удаление пакета: com.velmorix.marketry с заднего экрана "},
-      {"classic, front only",
-       "front_only",
-       false,
-       true,
-       kFront,
-       "",
-       {{kFront, "com.lixiang.psglauncher"}},
-       "Удаление пакета: com.velmorix.liauto.helpwing с  пассажирского экрана "},
-      {"restyle with rear screen",
-       "restyle_rear",
-       true,
-       false,
-       "LI8295B0001f",
-       "",
-       {{"LI8295B0001f", "com.lixiang.psglauncher"}, {"LI8295B0001f", "com.lixiang.newlauncher"}},
-       "Удаление пакета: com.velmorix.liauto.helpwing с заднего экрана "},
-      {"restyle without rear screen",
-       "restyle_norear",
-       true,
-       true,
-       "LI8295B0002f",
-       "",
-       {{"LI8295B0002f", "com.lixiang.psglauncher"}, {"LI8295B0002f", "com.lixiang.newlauncher"}},
-       "Удаление пакета: com.velmorix.liauto.helpwing с  пассажирского экрана "},
-  };
-  for (const CarCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    SetUp();
-    startCar(scenarioJson(c.scenario));
-    isRestyle = c.restyle;
-    isRestWithoutRear = c.withoutRear;
-    f_sid = c.f;
-    r_sid = c.r;
+const CarCase kCarCases[] = {
+    {"classic, both devices",
+     "classic",
+     false,
+     true,
+     kFront,
+     kRear,
+     {{kFront, "com.lixiang.psglauncher"}, {kRear, "com.lixiang.psglauncher"}},
+     "Удаление пакета: com.velmorix.marketry с заднего экрана "},
+    {"classic, rear only",
+     "rear_only",
+     false,
+     true,
+     "",
+     kRear,
+     {{kRear, "com.lixiang.psglauncher"}},
+     "Удаление пакета: com.velmorix.marketry с заднего экрана "},
+    {"classic, front only",
+     "front_only",
+     false,
+     true,
+     kFront,
+     "",
+     {{kFront, "com.lixiang.psglauncher"}},
+     "Удаление пакета: com.velmorix.liauto.helpwing с  пассажирского экрана "},
+    {"restyle with rear screen",
+     "restyle_rear",
+     true,
+     false,
+     "LI8295B0001f",
+     "",
+     {{"LI8295B0001f", "com.lixiang.psglauncher"}, {"LI8295B0001f", "com.lixiang.newlauncher"}},
+     "Удаление пакета: com.velmorix.liauto.helpwing с заднего экрана "},
+    {"restyle without rear screen",
+     "restyle_norear",
+     true,
+     true,
+     "LI8295B0002f",
+     "",
+     {{"LI8295B0002f", "com.lixiang.psglauncher"}, {"LI8295B0002f", "com.lixiang.newlauncher"}},
+     "Удаление пакета: com.velmorix.liauto.helpwing с  пассажирского экрана "},
+};
 
-    EXPECT_EQ(processWithInstallation(), 0);
-    EXPECT_EQ(gError, 0);
-    EXPECT_EQ(masterSign, kStoreSig);
-    EXPECT_EQ(storePackagesNotRemoved(), 0);
-    EXPECT_EQ(launchersNotEnabled(), 0);
-    expectOnlyStoreSignedRemoved();
-
-    const Commands all = shellCommands(*car_);
-    const Commands enables = withPrefix(all, "pm enable ");
-    ASSERT_EQ(enables.size(), c.launchers.size());
-    for (size_t k = 0; k < enables.size(); ++k) {
-      EXPECT_EQ(enables[k].first, c.launchers[k].first);
-      EXPECT_EQ(enables[k].second, "pm enable --user 0 " + c.launchers[k].second);
-      EXPECT_TRUE(enabled(c.launchers[k].first, c.launchers[k].second));
-    }
-    // Every listed package is dumped once per screen; every dump is read.
-    const int total = std::stoi(infoValue("Всего пакетов"));
-    EXPECT_EQ(static_cast<int>(withPrefix(all, "dumpsys package ").size()), total + 1);
-    EXPECT_EQ(infoValue("Обработано"), std::to_string(total));
-    EXPECT_EQ(infoValue("Магазин"), "OK");
-
-    ASSERT_FALSE(InfoEvents.empty());
-    EXPECT_EQ(InfoEvents.back().infoName, "Восстановление штатного ланчера");
-    EXPECT_EQ(InfoEvents.back().infoResult, "OK");
-    EXPECT_EQ(eventResult("Работа с пакетами"), "OK");
-    EXPECT_EQ(eventResult(c.firstRemoval), "OK");
-    EXPECT_TRUE(OngoingEvent.infoName.empty());
-    TearDown();
-  }
+void PrintTo(const CarCase& c, std::ostream* os) {
+  *os << c.title;
 }
 
-TEST_F(RemovalOnCar, InventoryAndStoreSignatureFailures) {
-  const FailureCase cases[] = {
-      {"store app on no screen", [](json& s) { removePackage(s, "com.velmorix.marketry"); }, 5,
-       10101, "Магазин Velmorix на автомобиле не найден", "Ошибка"},
-      {"store dump without signatures line",
-       [](json& s) {
-         for (auto serial : {kFront, kRear}) {
-           (*findPackage(s, serial, "com.velmorix.marketry"))["signature_line"] = false;
-         }
-       },
-       7, 10006, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена", "СБОЙ"},
-      {"store dump without list opener",
-       [](json& s) {
-         (*findPackage(s, kFront, "com.velmorix.marketry"))["dump"] =
-             "Packages:\n  Package [com.velmorix.marketry]\n    "
-             "signatures=PackageSignatures{7b1c2d3 version:2}\n";
-       },
-       7, 31107, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена(p2)", "СБОЙ"},
-      {"store signature of six bytes",
-       [](json& s) { (*findPackage(s, kFront, "com.velmorix.marketry"))["signature"] = "a1b2c3"; },
-       7, 31108, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена(p3)", "СБОЙ"},
-      {"store dump fails in transport",
-       [](json& s) {
-         s["faults"] = {
-             {{"request", "shell:dumpsys package com.velmorix.marketry"}, {"action", "drop"}}};
-       },
-       2, 31005, "Опрос приложения [com.velmorix.marketry] at sig stage", "СБОЙ"},
-      {"store device drops off before the dump",
-       // The listings of F and P pass; the store query meets an unauthorized device.
-       [](json& s) { s["faults"] = {unauthorizedQuery(kFront, 2)}; }, 1, 31004, "", ""},
-      {"a screen's device gone during the inventory",
-       [](json& s) { s["devices"][1]["state"] = "gone"; }, 1, 6001, "", ""},
-      {"a screen's device offline during the inventory",
-       [](json& s) { s["devices"][1]["state"] = "offline"; }, 1, 6002, "", ""},
-      {"a listing fails in transport",
-       [](json& s) {
-         s["faults"] = {{{"request", "shell:pm list packages --user 21473"}, {"action", "drop"}}};
-       },
-       2, 6003, "", ""},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    SetUp();
-    runFailing(c);
-    EXPECT_TRUE(masterSign.empty());
-    // Nothing on the car changes when the inventory fails.
-    EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm uninstall").empty());
-    EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm enable").empty());
-    TearDown();
+class CleanRun : public RemovalOnCar, public ::testing::WithParamInterface<CarCase> {};
+
+TEST_P(CleanRun, RemovesExactlyTheStoreSignedPackagesAndEnablesTheLaunchers) {
+  const CarCase& c = GetParam();
+  startCar(scenarioJson(c.scenario));
+  isRestyle = c.restyle;
+  isRestWithoutRear = c.withoutRear;
+  f_sid = c.f;
+  r_sid = c.r;
+
+  EXPECT_EQ(processWithInstallation(), 0);
+  EXPECT_EQ(gError, 0);
+  EXPECT_EQ(masterSign, kStoreSig);
+  EXPECT_EQ(storePackagesNotRemoved(), 0);
+  EXPECT_EQ(launchersNotEnabled(), 0);
+  expectOnlyStoreSignedRemoved();
+
+  const Commands all = shellCommands(*car_);
+  const Commands enables = withPrefix(all, "pm enable ");
+  ASSERT_EQ(enables.size(), c.launchers.size());
+  for (size_t k = 0; k < enables.size(); ++k) {
+    EXPECT_EQ(enables[k].first, c.launchers[k].first);
+    EXPECT_EQ(enables[k].second, "pm enable --user 0 " + c.launchers[k].second);
+    EXPECT_TRUE(enabled(c.launchers[k].first, c.launchers[k].second));
   }
+  // Every listed package is dumped once per screen; every dump is read.
+  const int total = std::stoi(infoValue("Всего пакетов"));
+  EXPECT_EQ(static_cast<int>(withPrefix(all, "dumpsys package ").size()), total + 1);
+  EXPECT_EQ(infoValue("Обработано"), std::to_string(total));
+  EXPECT_EQ(infoValue("Магазин"), "OK");
+
+  ASSERT_FALSE(InfoEvents.empty());
+  EXPECT_EQ(InfoEvents.back().infoName, "Восстановление штатного ланчера");
+  EXPECT_EQ(InfoEvents.back().infoResult, "OK");
+  EXPECT_EQ(eventResult("Работа с пакетами"), "OK");
+  EXPECT_EQ(eventResult(c.firstRemoval), "OK");
+  EXPECT_TRUE(OngoingEvent.infoName.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cars, CleanRun, ::testing::ValuesIn(kCarCases),
+                         [](const auto& info) { return caseName(info.param.title); });
+
+const FailureCase kInventoryFailures[] = {
+    {"store app on no screen", [](json& s) { removePackage(s, "com.velmorix.marketry"); }, 5, 10101,
+     "Магазин Velmorix на автомобиле не найден", "Ошибка"},
+    {"store dump without signatures line",
+     [](json& s) {
+       for (auto serial : {kFront, kRear}) {
+         (*findPackage(s, serial, "com.velmorix.marketry"))["signature_line"] = false;
+       }
+     },
+     7, 10006, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена", "СБОЙ"},
+    {"store dump without list opener",
+     [](json& s) {
+       (*findPackage(s, kFront, "com.velmorix.marketry"))["dump"] =
+           "Packages:\n  Package [com.velmorix.marketry]\n    "
+           "signatures=PackageSignatures{7b1c2d3 version:2}\n";
+     },
+     7, 31107, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена(p2)", "СБОЙ"},
+    {"store signature of six bytes",
+     [](json& s) { (*findPackage(s, kFront, "com.velmorix.marketry"))["signature"] = "a1b2c3"; }, 7,
+     31108, "Опрос приложения [com.velmorix.marketry] - сигнатура не найдена(p3)", "СБОЙ"},
+    {"store dump fails in transport",
+     [](json& s) {
+       s["faults"] = {
+           {{"request", "shell:dumpsys package com.velmorix.marketry"}, {"action", "drop"}}};
+     },
+     2, 31005, "Опрос приложения [com.velmorix.marketry] at sig stage", "СБОЙ"},
+    {"store device drops off before the dump",
+     // The listings of F and P pass; the store query meets an unauthorized device.
+     [](json& s) { s["faults"] = {unauthorizedQuery(kFront, 2)}; }, 1, 31004, "", ""},
+    {"a screen's device gone during the inventory",
+     [](json& s) { s["devices"][1]["state"] = "gone"; }, 1, 6001, "", ""},
+    {"a screen's device offline during the inventory",
+     [](json& s) { s["devices"][1]["state"] = "offline"; }, 1, 6002, "", ""},
+    {"a listing fails in transport",
+     [](json& s) {
+       s["faults"] = {{{"request", "shell:pm list packages --user 21473"}, {"action", "drop"}}};
+     },
+     2, 6003, "", ""},
+};
+
+class InventoryFailure : public RemovalOnCar, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(InventoryFailure, EndsWithItsCodeAndChangesNothingOnTheCar) {
+  const FailureCase& c = GetParam();
+  runFailing(c);
+  EXPECT_TRUE(masterSign.empty());
+  // Nothing on the car changes when the inventory fails.
+  EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm uninstall").empty());
+  EXPECT_TRUE(withPrefix(shellCommands(*car_), "pm enable").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InventoryFailure, ::testing::ValuesIn(kInventoryFailures),
+                         [](const auto& info) { return caseName(info.param.title); });
 
 TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {
   startClassic([](json& s) {
@@ -418,47 +432,49 @@ TEST_F(RemovalOnCar, LauncherTheCarDoesNotEnableIsAWarning) {
   EXPECT_EQ(InfoEvents.back().infoLevel, InfoWaring);
 }
 
-TEST_F(RemovalOnCar, DeviceLostDuringThePass) {
-  const FailureCase cases[] = {
-      {"front gone when the pass reaches it",
-       // Listings of F and P and the store query: three state queries and
-       // three transports; the pass's first query of the front then fails.
-       [](json& s) { s["devices"][0]["gone_after_requests"] = 6; }, 1, 10003, "", ""},
-      {"front unauthorized when the pass reaches it",
-       [](json& s) { s["faults"] = {unauthorizedQuery(kFront, 3)}; }, 1, 10004, "", ""},
-      {"a package dump fails in transport",
-       [](json& s) {
-         s["faults"] = {
-             {{"request", "shell:dumpsys package com.thirdparty.kids"}, {"action", "drop"}}};
-       },
-       2, 10005, "Опрос приложения (3/24)[com.thirdparty.kids]", "СБОЙ"},
-      {"a removal fails in transport",
-       [](json& s) {
-         s["faults"] = {{{"request", "shell:pm uninstall --user 0 com.velmorix.app.cinema"},
-                         {"action", "drop"}}};
-       },
-       2, 10005, "Удаление приложения [com.velmorix.app.cinema]", "СБОЙ"},
-      {"the launcher's device gone",
-       [](json& s) {
-         // Rear: listing (2), pass state query (1), 24 dumps, 2 removals.
-         s["devices"][1]["gone_after_requests"] = 2 + 1 + 24 + 2;
-       },
-       1, 18001, "", ""},
-      {"enabling the launcher fails in transport",
-       [](json& s) {
-         s["faults"] = {
-             {{"request", "shell:pm enable --user 0 com.lixiang.psglauncher"}, {"action", "drop"}}};
-       },
-       2, 18003, "Восстановление штатного ланчера", "СБОЙ"},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    SetUp();
-    runFailing(c);
-    expectNothingElseTouched();
-    TearDown();
-  }
+const FailureCase kPassFailures[] = {
+    {"front gone when the pass reaches it",
+     // Listings of F and P and the store query: three state queries and
+     // three transports; the pass's first query of the front then fails.
+     [](json& s) { s["devices"][0]["gone_after_requests"] = 6; }, 1, 10003, "", ""},
+    {"front unauthorized when the pass reaches it",
+     [](json& s) { s["faults"] = {unauthorizedQuery(kFront, 3)}; }, 1, 10004, "", ""},
+    {"a package dump fails in transport",
+     [](json& s) {
+       s["faults"] = {
+           {{"request", "shell:dumpsys package com.thirdparty.kids"}, {"action", "drop"}}};
+     },
+     2, 10005, "Опрос приложения (3/24)[com.thirdparty.kids]", "СБОЙ"},
+    {"a removal fails in transport",
+     [](json& s) {
+       s["faults"] = {{{"request", "shell:pm uninstall --user 0 com.velmorix.app.cinema"},
+                       {"action", "drop"}}};
+     },
+     2, 10005, "Удаление приложения [com.velmorix.app.cinema]", "СБОЙ"},
+    {"the launcher's device gone",
+     [](json& s) {
+       // Rear: listing (2), pass state query (1), 24 dumps, 2 removals.
+       s["devices"][1]["gone_after_requests"] = 2 + 1 + 24 + 2;
+     },
+     1, 18001, "", ""},
+    {"enabling the launcher fails in transport",
+     [](json& s) {
+       s["faults"] = {
+           {{"request", "shell:pm enable --user 0 com.lixiang.psglauncher"}, {"action", "drop"}}};
+     },
+     2, 18003, "Восстановление штатного ланчера", "СБОЙ"},
+};
+
+class PassFailure : public RemovalOnCar, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PassFailure, EndsWithItsCodeAndTouchesNothingElse) {
+  const FailureCase& c = GetParam();
+  runFailing(c);
+  expectNothingElseTouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PassFailure, ::testing::ValuesIn(kPassFailures),
+                         [](const auto& info) { return caseName(info.param.title); });
 
 TEST_F(RemovalOnCar, ProgressInPercentAndProcessedRow) {
   // One screen with 250 packages; three in a row have no readable signature.
@@ -534,7 +550,7 @@ TEST_F(RemovalOnCar, CarTextInTheClosingBannerIsPlain) {
   ASSERT_EQ(GetCarVINNumer(kFront), 0);
 
   term::Modal banner;
-  banner.setText(closingMessage(true, true, false, false, VIN, 0));
+  banner.setText(closingMessage(true, true, false, false, VIN, 0, 0));
   banner.setBackgroundColor(term::colors::green);
   term::Screen screen(160, 48);
   banner.setRect(term::Rect{0, 0, 160, 48});

@@ -35,7 +35,8 @@ TEST(SignatureRule, Table) {
   std::string pastEdge = head + std::string(255 - head.size(), ' ') + "\n";
 
   const Case cases[] = {
-      {"spec example", dumpWith(line("5d6e7f80")), SignatureFailure::none, "5d6e7f80"},
+      {"one signature of eight bytes", dumpWith(line("5d6e7f80")), SignatureFailure::none,
+       "5d6e7f80"},
       {"seven bytes", dumpWith(line("5d6e7f8")), SignatureFailure::none, "5d6e7f8"},
       {"six bytes", dumpWith(line("5d6e7f")), SignatureFailure::lengthWrong, ""},
       {"nine bytes", dumpWith(line("5d6e7f801")), SignatureFailure::lengthWrong, ""},

@@ -65,8 +65,11 @@ TEST_F(CarTextInPane, HostileValueStaysOneRowInItsColour) {
   InfoData.push_back({"VIN", InfoNormal, displayableCarText(kHostileVin)});
   InfoData.push_back({"Тип ECU", InfoNormal, "8155(classic)"});
   term::Screen s = drawn(drawInfoPane, kW, 8);
-  EXPECT_EQ(row(s, 2, kW), dotted("VIN", kHostileVinShown, kW));
-  EXPECT_EQ(row(s, 3, kW), dotted("Тип ECU", "8155(classic)", kW));
+  EXPECT_EQ(row(s, 2, kW), " VIN..............." + kHostileVinShown + " ");
+  EXPECT_EQ(row(s, 3, kW),
+            " Тип "
+            "ECU..............................................................................8155("
+            "classic) ");
   EXPECT_EQ(row(s, 4, kW), std::string(kW, ' '));
   const int valueStart = 1 + kW - 1 - int(kCarTextLimit);
   for (int x = valueStart; x < valueStart + int(kCarTextLimit); ++x) {

@@ -28,12 +28,6 @@ class PaneTest : public ::testing::Test {
 
   // A row of the pane (without the frame around it), trailing blanks kept.
   static std::string row(const term::Screen& s, int y, int w) { return s.rowText(y + 1, 1, w); }
-
-  // Name, dots from the cell after it, value ending one cell before the edge.
-  static std::string dotted(const std::string& name, const std::string& value, int w) {
-    int dots = w - 2 - int(utf8Length(name)) - int(utf8Length(value));
-    return " " + name + std::string(size_t(dots > 0 ? dots : 0), '.') + value + " ";
-  }
 };
 
 }  // namespace vmx

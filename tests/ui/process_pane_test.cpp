@@ -30,7 +30,9 @@ TEST_F(ProcessPane, FinishedEventsShowDottedResultsColouredByLevel) {
   EXPECT_EQ(row(s, 0, 112).find("Процесс удаления Velmorix"), size_t(43));
   for (int i = 0; i < int(std::size(cases)); ++i) {
     int y = 2 + i;
-    EXPECT_EQ(row(s, y, 112), dotted("Запуск сервера", "СБОЙ", 112)) << i;
+    // clang-format off
+    EXPECT_EQ(row(s, y, 112), " Запуск сервера............................................................................................СБОЙ ") << i;
+    // clang-format on
     EXPECT_EQ(s.at(1 + 1, y + 1).fg, white);                  // name
     EXPECT_EQ(s.at(1 + 20, y + 1).fg, darkGray);              // a dot
     EXPECT_EQ(s.at(1 + 107, y + 1).fg, cases[i].color) << i;  // result
@@ -45,28 +47,31 @@ TEST_F(ProcessPane, RunningEventShowsItsScale) {
   struct Case {
     int64_t scale;
     uint64_t progress, full;
-    const char* text;
+    const char* row;
     uint64_t fullAfter;
   };
+  // Rows in full, 112 cells: dots from the name to the scale, a blank at each end.
+  // clang-format off
   const Case cases[] = {
-      {InfoScaleType_percent, 42, 0, "42 %", 0},
-      {InfoScaleType_secondsticker, 5, 0, "5 s", 0},
-      {InfoScaleType_megabytes, 1572864, 10485760, "1.5 / 10.0 Mb (15.0 %)", 10485760},
-      {InfoScaleType_megabytes, 0, 0, "0.0 / 0.0 Mb (0.0 %)", 1},
-      {InfoScaleType_megabytes, 5, 0, "0.0 / 0.0 Mb (500.0 %)", 1},
-      {InfoScaleType_static, 0, 0, "Ждём окно", 0},
-      {4, 1, 1, "PROG", 1},
-      {-1, 1, 1, "PROG", 1},
+      {InfoScaleType_percent, 42, 0,               " Загрузка..................................................................................................42 % ", 0},
+      {InfoScaleType_secondsticker, 5, 0,          " Загрузка...................................................................................................5 s ", 0},
+      {InfoScaleType_megabytes, 1572864, 10485760, " Загрузка................................................................................1.5 / 10.0 Mb (15.0 %) ", 10485760},
+      {InfoScaleType_megabytes, 0, 0,              " Загрузка..................................................................................0.0 / 0.0 Mb (0.0 %) ", 1},
+      {InfoScaleType_megabytes, 5, 0,              " Загрузка................................................................................0.0 / 0.0 Mb (500.0 %) ", 1},
+      {InfoScaleType_static, 0, 0,                 " Загрузка.............................................................................................Ждём окно ", 0},
+      {4, 1, 1,                                    " Загрузка..................................................................................................PROG ", 1},
+      {-1, 1, 1,                                   " Загрузка..................................................................................................PROG ", 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     resetRecords();
     InfoEvents.push_back({"Готово", InfoNormal, "OK"});
     OngoingEvent = {"Загрузка", c.progress, c.full, c.scale, "Ждём окно"};
     term::Screen s = drawn(drawProcessPane, 112, 39);
-    EXPECT_EQ(row(s, 3, 112), dotted("Загрузка", c.text, 112)) << c.text;
+    EXPECT_EQ(row(s, 3, 112), c.row);
     EXPECT_EQ(s.at(2, 4).fg, lightCyan);
     EXPECT_EQ(s.at(110, 4).fg, yellow);
-    EXPECT_EQ(OngoingEvent.infoProgressTFull, c.fullAfter) << c.text;
+    EXPECT_EQ(OngoingEvent.infoProgressTFull, c.fullAfter) << c.row;
   }
 }
 
@@ -96,13 +101,15 @@ TEST_F(ProcessPane, ShowsOnlyTheLatestEventsThatFit) {
   OngoingEvent = {"Идёт", 3, 0, InfoScaleType_secondsticker, ""};
   // 20 rows: events 14..29 on rows 2..17, the running event on row 18.
   term::Screen s = drawn(drawProcessPane, 100, 20);
-  EXPECT_EQ(row(s, 2, 100), dotted("Шаг 14", "OK", 100));
-  EXPECT_EQ(row(s, 17, 100), dotted("Шаг 29", "OK", 100));
-  EXPECT_EQ(row(s, 18, 100), dotted("Идёт", "3 s", 100));
+  // clang-format off
+  EXPECT_EQ(row(s, 2, 100),  " Шаг 14..........................................................................................OK ");
+  EXPECT_EQ(row(s, 17, 100), " Шаг 29..........................................................................................OK ");
+  EXPECT_EQ(row(s, 18, 100), " Идёт...........................................................................................3 s ");
   // With the warning the list starts a row lower: the running event lands on the last row.
   term::Screen w = drawn(drawProcessPane, 99, 20);
-  EXPECT_EQ(row(w, 3, 99), dotted("Шаг 14", "OK", 99));
-  EXPECT_EQ(row(w, 19, 99), dotted("Идёт", "3 s", 99));
+  EXPECT_EQ(row(w, 3, 99),   " Шаг 14.........................................................................................OK ");
+  EXPECT_EQ(row(w, 19, 99),  " Идёт..........................................................................................3 s ");
+  // clang-format on
   EXPECT_EQ(InfoEvents.size(), 30u);
 }
 

@@ -1,12 +1,14 @@
 #include "upkeep/download_status.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
 #include "shared/clock.h"
 #include "support.h"
+#include "term/posix/terminal_guard.h"
 #include "ui/records.h"
 
 namespace vmx {
@@ -53,12 +55,21 @@ TEST(DownloadStatusTest, ReportsTheGrowingSizeUntilStopped) {
   setTimeDivisor(1);
 }
 
-TEST(DownloadStatusDeathTest, MissingFileEndsTheProcessWithADatedLine) {
+// The line comes after the bytes that leave the full screen: written before
+// them, it would vanish with the screen.
+TEST(DownloadStatusDeathTest, MissingFileEndsTheProcessWithADatedLineOnTheRestoredTerminal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   StopSignal done;
-  EXPECT_EXIT(DownloadStatusUpdater(done, "/nonexistent/vmx/downloadedInstaller"),
-              ::testing::ExitedWithCode(1),
-              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} .*downloadedInstaller");
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // one stream, in the order written
+        term::TerminalGuard guard(-1);
+        guard.setRestoreSequence("<full screen left>");
+        DownloadStatusUpdater(done, "/nonexistent/vmx/downloadedInstaller");
+      },
+      ::testing::ExitedWithCode(1),
+      "^<full screen left>[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+      ".*downloadedInstaller.*\n$");
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -31,19 +28,6 @@ bool hasRed(const std::string& line) {
   return false;
 }
 
-// The window-size stage is checked once the workflow opens it.
-bool playbookOpensWindowStage() {
-  const char* src = std::getenv("VMX_SOURCE_DIR");
-  if (!src) return false;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(src) + "/src/removal")) {
-    std::ifstream f(e.path());
-    std::stringstream ss;
-    ss << f.rdbuf();
-    if (ss.str().find("Установка размера окна") != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST_F(Program, ShowsTheBorderedLayoutAt160x48) {
   TmuxSession t("'" + kProgram + "'", 160, 48);
   ASSERT_TRUE(t.started());
@@ -60,16 +44,18 @@ TEST_F(Program, ShowsTheBorderedLayoutAt160x48) {
   EXPECT_TRUE(hasRed(colored[2])) << colored[2];
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
 
-  if (playbookOpensWindowStage()) {
-    EXPECT_TRUE(t.waitForText("OK", 10s));
-    bool found = false;
-    for (const auto& l : t.lines()) {
-      if (l.find("Установка размера окна") != std::string::npos &&
-          l.find("OK") != std::string::npos)
-        found = true;
-    }
-    EXPECT_TRUE(found) << t.capture();
-  }
+  // At the full size the window stage passes at once.
+  EXPECT_TRUE(TmuxSession::waitUntil(
+      [&] {
+        for (const auto& l : t.lines()) {
+          if (l.find("Установка размера окна") != std::string::npos &&
+              l.find("OK") != std::string::npos)
+            return true;
+        }
+        return false;
+      },
+      10s))
+      << t.capture();
 }
 
 TEST_F(Program, SmallWindowShowsTheSizeWarning) {
@@ -140,8 +126,7 @@ TEST_F(Program, ClosingBannerButtonEndsWithZero) {
   TmuxSession t("'" + kProgram + "'", 160, 48);
   ASSERT_TRUE(t.waitForText("Информация", 10s));
   // ENTER answers every question with its first button (the cautious one:
-  // the start question's first button cancels), which leads to the closing
-  // banner. A run that waits for a car without asking has none.
+  // the warning's first button cancels), which leads to the closing banner.
   bool closing = false;
   auto end = std::chrono::steady_clock::now() + 40s;
   while (!closing && std::chrono::steady_clock::now() < end) {
@@ -156,7 +141,7 @@ TEST_F(Program, ClosingBannerButtonEndsWithZero) {
     t.sendKeys({"Enter"});
     TmuxSession::waitUntil([&] { return dialogLine(t) != question; }, 10s);
   }
-  if (!closing) GTEST_SKIP() << "the run did not reach a closing banner here";
+  ASSERT_TRUE(closing) << "the run did not reach a closing banner\n" << t.capture();
   EXPECT_TRUE(t.waitForText("Выход", 1s));
   t.sendKeys({"Escape"});
   EXPECT_FALSE(t.waitForExit(500ms).has_value());

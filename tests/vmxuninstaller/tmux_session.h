@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "private_netns.h"
+
 namespace vmx::testing {
 
 class TmuxSession {
@@ -229,43 +231,5 @@ class TmuxSession {
   std::string socketPath_;
   bool started_ = false;
 };
-
-// True when this process's network namespace has no device but loopback,
-// as in the namespace that tests/netns_run.sh makes.
-inline bool inLoopbackOnlyNetns() {
-  std::ifstream dev("/proc/self/net/dev");
-  std::string line;
-  int devices = 0;
-  bool onlyLo = true;
-  while (std::getline(dev, line)) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;  // the two header lines
-    size_t start = line.find_first_not_of(' ');
-    ++devices;
-    if (line.substr(start, colon - start) != "lo") onlyLo = false;
-  }
-  return devices > 0 && onlyLo;
-}
-
-// Ends every other process in this process's network namespace, provided it
-// is a loopback-only one (never a namespace with real devices). The program
-// starts an ADB server that outlives it by design; a test in its own
-// namespace calls this when it is done so that nothing is left running.
-inline void endOthersInPrivateNetns() {
-  if (!inLoopbackOnlyNetns()) return;
-  char own[64] = {0};
-  if (readlink("/proc/self/ns/net", own, sizeof own - 1) <= 0) return;
-  DIR* proc = opendir("/proc");
-  if (!proc) return;
-  while (dirent* e = readdir(proc)) {
-    int pid = std::atoi(e->d_name);
-    if (pid <= 1 || pid == getpid()) continue;
-    char ns[64] = {0};
-    std::string link = std::string("/proc/") + e->d_name + "/ns/net";
-    if (readlink(link.c_str(), ns, sizeof ns - 1) <= 0) continue;
-    if (std::strcmp(ns, own) == 0) kill(pid, SIGKILL);
-  }
-  closedir(proc);
-}
 
 }  // namespace vmx::testing
