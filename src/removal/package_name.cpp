@@ -1,5 +1,7 @@
 #include "removal/package_name.h"
 
+#include "term/print.h"
+
 namespace vmx {
 namespace {
 bool isNameChar(char c) {
@@ -30,6 +32,10 @@ std::string displayableName(std::string_view name) {
     const bool printable = ch >= 0x20 && ch < 0x7f && ch != '[' && ch != ']';
     out += printable ? ch : '?';
   }
+  // Titles show the name between brackets: a name such as "red" would make
+  // them a colour tag that hides it and colours the rest. A blank in front
+  // keeps it text.
+  if (term::isColorTag(out)) out.insert(0, 1, ' ');
   return out;
 }
 

@@ -19,7 +19,8 @@ inline constexpr std::string_view kRestyleLauncher = "com.lixiang.newlauncher";
 bool isValidPackageName(std::string_view name);
 
 // A name from the car made fit to show: printable ASCII only, no colour-tag
-// brackets, at most 80 bytes.
+// brackets, at most 80 bytes; a blank in front when the name between
+// brackets would be a colour tag ("red", "#000000").
 std::string displayableName(std::string_view name);
 
 }  // namespace vmx

@@ -36,8 +36,10 @@ struct PassState {
   }
 };
 
+// Names from the car are shown through the display filter, valid ones too.
 std::string pollTitle(size_t i, size_t n, const std::string& name) {
-  return "Опрос приложения (" + std::to_string(i) + "/" + std::to_string(n) + ")[" + name + "]";
+  return "Опрос приложения (" + std::to_string(i) + "/" + std::to_string(n) + ")[" +
+         displayableName(name) + "]";
 }
 
 const char* signatureWarning(SignatureFailure f) {
@@ -57,7 +59,7 @@ int handlePackage(PassState& st, const ECUandUserAddr& screen, size_t i, size_t 
   if (!isValidPackageName(name)) {
     // Never put such a name on a device command line; it counts as processed.
     ++st.process_pack;
-    st.warn(pollTitle(i, n, displayableName(name)) + " - недопустимое имя пакета, пропущен");
+    st.warn(pollTitle(i, n, name) + " - недопустимое имя пакета, пропущен");
     return 0;
   }
 
@@ -89,7 +91,8 @@ int handlePackage(PassState& st, const ECUandUserAddr& screen, size_t i, size_t 
       adb::Result<std::string> reply = adbClient->shell(
           screen.sid, "pm", {"uninstall", "--user", std::to_string(screen.uid), name});
       if (!reply.ok()) {
-        addEventData("Удаление приложения [" + name + "]", 0, 100, InfoScaleType_secondsticker);
+        addEventData("Удаление приложения [" + displayableName(name) + "]", 0, 100,
+                     InfoScaleType_secondsticker);
         finishEventData("СБОЙ", InfoError);
         gError = 10005;
         return 2;

@@ -10,6 +10,8 @@
 #include "removal/package_name.h"
 #include "removal/pm_replies.h"
 #include "removal/screens.h"
+#include "shared/text.h"
+#include "term/print.h"
 
 namespace vmx {
 namespace {
@@ -114,6 +116,25 @@ TEST(PackageName, Validity) {
   EXPECT_FALSE(isValidPackageName(std::string(256, 'a')));
   EXPECT_EQ(displayableName("a\x1b[2Jb[red]"), "a?\?2Jb?red?");
   EXPECT_EQ(displayableName(std::string(100, 'x')).size(), 80u);
+}
+
+// Titles show a name between brackets; a name that would make them a colour
+// tag would hide itself and colour the rest of the title.
+TEST(PackageNames, ShownBetweenBracketsAsText) {
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"red", " red"},  {"Lime", " Lime"},         {"#000000", " #000000"},
+      {"-", " -"},      {"red:blue", " red:blue"}, {"com.red", "com.red"},
+      {"redx", "redx"}, {"android", "android"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = displayableName(c.name);
+    EXPECT_EQ(shown, c.shown) << c.name;
+    const std::string title = "Опрос приложения (1/5)[" + shown + "] - сигнатура не найдена";
+    EXPECT_EQ(term::parseTagged(title, term::colors::white).size(), utf8Length(title)) << c.name;
+  }
 }
 
 TEST(PmReplies, Table) {
