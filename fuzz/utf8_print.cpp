@@ -13,7 +13,7 @@ namespace {
 
 // Overlong forms, surrogates and values past U+10FFFF decode to U+FFFD.
 // The decoder does not do this yet; turn it on together with that change.
-constexpr bool kDecoderRejectsNonScalars = false;
+constexpr bool kStrictDecoder = false;
 
 bool isScalar(char32_t c) {
   return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
@@ -66,12 +66,23 @@ void checkDecoding(std::string_view text) {
   }
   for (char32_t c : cps) {
     fuzz::require(c <= 0x7FFFFFFF, "a character past 31 bits", text);
-    if (kDecoderRejectsNonScalars) {
+    if (kStrictDecoder) {
       fuzz::require(isScalar(c), "a surrogate or a value past U+10FFFF decoded", text);
     }
   }
-  if (kDecoderRejectsNonScalars) {
+  if (kStrictDecoder) {
     fuzz::require(isValidUtf8(encode(cps)), "decoded text that encodes to invalid UTF-8", text);
+    // Each character comes from its own UTF-8 form, in order: an overlong
+    // form decodes to U+FFFD, never to the character it spells.
+    size_t at = 0;
+    for (char32_t c : cps) {
+      if (c == U'\uFFFD') continue;
+      std::string form;
+      term::appendUtf8(form, c);
+      at = text.find(form, at);
+      fuzz::require(at != std::string_view::npos, "a character decoded from another form", text);
+      at += form.size();
+    }
   }
 }
 
