@@ -9,6 +9,7 @@ set(VMX_TIME_DIVISOR "1" CACHE STRING
     "Tests only: every wait of the program is divided by this number")
 set(VMX_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined or thread")
 option(VMX_BUILD_BENCH "Build the benchmarks" OFF)
+option(VMX_FUZZ "Build the libFuzzer targets in fuzz/ (clang only; nothing else is meant to be built)" OFF)
 
 # A build for users that has no real update server can never update itself.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND

@@ -1,6 +1,6 @@
 #include "removal/package_name.h"
 
-#include "term/color.h"
+#include "term/print.h"
 #include "ui/car_text.h"
 
 namespace vmx {
@@ -29,9 +29,10 @@ bool isValidPackageName(std::string_view name) {
 
 std::string displayableName(std::string_view name) {
   std::string shown = displayableCarText(name, kShownNameLimit);
-  // The program shows names between its own brackets: "[lime]" would colour
-  // what follows instead of naming a package.
-  if (term::colorByName(shown)) shown[0] = '?';
+  // Titles show the name between brackets: a name such as "red" would make
+  // them a colour tag that hides it and colours the rest. A blank in front
+  // keeps it text.
+  if (term::isColorTag(shown)) shown.insert(0, 1, ' ');
   return shown;
 }
 

@@ -19,9 +19,8 @@ inline constexpr std::string_view kRestyleLauncher = "com.lixiang.newlauncher";
 bool isValidPackageName(std::string_view name);
 
 // A name from the car made fit to show, by the filter of all car text
-// (ui/car_text.h), at most 80 characters. A name that is a colour's name
-// ("lime") gets a '?' for its first letter, so that between brackets it is
-// no colour tag.
+// (ui/car_text.h), at most 80 characters; a blank in front when the name
+// between brackets would be a colour tag ("red", "#000000").
 std::string displayableName(std::string_view name);
 
 }  // namespace vmx

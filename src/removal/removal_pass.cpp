@@ -36,8 +36,10 @@ struct PassState {
   }
 };
 
+// Names from the car are shown through the display filter, valid ones too.
 std::string pollTitle(size_t i, size_t n, const std::string& name) {
-  return "Опрос приложения (" + std::to_string(i) + "/" + std::to_string(n) + ")[" + name + "]";
+  return "Опрос приложения (" + std::to_string(i) + "/" + std::to_string(n) + ")[" +
+         displayableName(name) + "]";
 }
 
 const char* signatureWarning(SignatureFailure f) {

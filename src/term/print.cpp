@@ -45,6 +45,10 @@ std::vector<Glyph> parseTagged(std::string_view text, Color base) {
   return out;
 }
 
+bool isColorTag(std::string_view body) {
+  return tagColor(decodeUtf8(body), colors::white).has_value();
+}
+
 int taggedLength(std::string_view text) {
   return int(parseTagged(text, colors::white).size());
 }

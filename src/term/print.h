@@ -22,6 +22,9 @@ struct Glyph {
 // as U'\n' glyphs. The colour carries over line breaks.
 std::vector<Glyph> parseTagged(std::string_view text, Color base);
 
+// Whether "[" + body + "]" is read as a colour tag rather than shown.
+bool isColorTag(std::string_view body);
+
 // Number of visible characters (tags removed).
 int taggedLength(std::string_view text);
 

@@ -40,12 +40,18 @@ std::pair<std::string, int> getRemoteMD5ofInstaller() {
   }
   // An error page or a cut body is no checksum: comparing it would offer an
   // update that can only fail.
-  std::string text = trim(body);
-  if (!resp.complete || resp.status < 200 || resp.status > 299 || !isChecksumText(text)) {
+  std::optional<std::string> text = publishedChecksum(body);
+  if (!resp.complete || resp.status < 200 || resp.status > 299 || !text) {
     gError = 8008;
     return {std::string(), 1};
   }
-  return {text, 0};
+  return {std::move(*text), 0};
+}
+
+std::optional<std::string> publishedChecksum(std::string_view body) {
+  std::string text = trim(body);
+  if (!isChecksumText(text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace vmx

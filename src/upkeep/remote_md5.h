@@ -1,7 +1,9 @@
 // The checksum that the update server publishes for this host's installer.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vmx {
@@ -11,5 +13,9 @@ namespace vmx {
 // checksum (body unreadable, status not 2xx, not 32 hexadecimal digits);
 // ("", 2) with gError 8006 when this host has no installer address.
 std::pair<std::string, int> getRemoteMD5ofInstaller();
+
+// The checksum a checksum file's body publishes: the body trimmed, when that
+// is 32 hexadecimal digits; nothing otherwise.
+std::optional<std::string> publishedChecksum(std::string_view body);
 
 }  // namespace vmx

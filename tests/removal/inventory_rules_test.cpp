@@ -116,13 +116,25 @@ TEST(PackageName, Validity) {
   EXPECT_FALSE(isValidPackageName(std::string(256, 'a')));
   EXPECT_EQ(displayableName("a\x1b[2Jb[red]"), "a?\?2Jb?red?");
   EXPECT_EQ(displayableName(std::string(100, 'x')).size(), 80u);
-  // Between the brackets of an event text a name is never a colour tag.
-  for (const char* name : {"black", "Lime", "yellowgreen", "android", "com.lixiang.psglauncher"}) {
-    const std::string title = "Опрос приложения (1/2)[" + displayableName(name) + "] - x";
-    EXPECT_EQ(term::taggedLength(title), int(utf8Length(title))) << name;
+}
+
+// Titles show a name between brackets; a name that would make them a colour
+// tag would hide itself and colour the rest of the title.
+TEST(PackageNames, ShownBetweenBracketsAsText) {
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"red", " red"},  {"Lime", " Lime"},         {"#000000", " #000000"},
+      {"-", " -"},      {"red:blue", " red:blue"}, {"com.red", "com.red"},
+      {"redx", "redx"}, {"android", "android"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = displayableName(c.name);
+    EXPECT_EQ(shown, c.shown) << c.name;
+    const std::string title = "Опрос приложения (1/5)[" + shown + "] - сигнатура не найдена";
+    EXPECT_EQ(term::parseTagged(title, term::colors::white).size(), utf8Length(title)) << c.name;
   }
-  EXPECT_EQ(displayableName("black"), "?lack");
-  EXPECT_EQ(displayableName("android"), "android");
 }
 
 TEST(PmReplies, Table) {

@@ -22,7 +22,9 @@
 #include "removal/process_with_installation.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
+#include "shared/text.h"
 #include "term/modal.h"
+#include "term/print.h"
 #include "ui/records.h"
 #include "vehicle/vehicle_identity.h"
 
@@ -576,6 +578,23 @@ TEST_F(RemovalOnCar, CarTextInTheClosingBannerIsPlain) {
   }
   EXPECT_NE(drawn.find("VIN:LW0000000000000001?#000000?hidden???lime?Удал"), std::string::npos)
       << drawn;
+}
+
+// A listed name that is a colour word, valid or not, shows as text in the
+// titles instead of hiding itself and colouring the rest.
+TEST_F(RemovalOnCar, ListedNamesInTitlesAreNoColourTags) {
+  startClassic([](json& s) {
+    s["devices"][1]["packages"].push_back({{"name", "red"}, {"signature_line", false}});
+    s["devices"][1]["packages"].push_back({{"name", "#000000"}, {"signature", kStoreSig}});
+  });
+
+  EXPECT_EQ(processWithInstallation(), 0);
+  EXPECT_TRUE(anyEventStartsWith("Опрос приложения (4/26)[ red] - сигнатура не найдена", "WARN"));
+  EXPECT_TRUE(anyEventStartsWith("Опрос приложения (5/26)[ #000000] - ", "WARN"));
+  for (const InfoElement& e : InfoEvents) {
+    EXPECT_EQ(term::parseTagged(e.infoName, term::colors::white).size(), utf8Length(e.infoName))
+        << e.infoName;
+  }
 }
 
 }  // namespace
