@@ -1,11 +1,10 @@
 #include "upkeep/workspace.h"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <filesystem>
 
 #include "os/files.h"
+#include "os/secure_random.h"
 #include "os/self_path.h"
 #include "shared/globals.h"
 
@@ -37,7 +36,7 @@ int CheckWritePermission() {
   if (os::pathExists(testFile) && !os::removeFile(testFile)) return fail(8011);
 
   std::array<unsigned char, kWriteTestSize> written{};
-  if (RAND_bytes(written.data(), static_cast<int>(written.size())) != 1) return fail(8012);
+  if (!os::secureRandomBytes(written.data(), written.size())) return fail(8012);
 
   {
     os::File f = os::File::createTruncate(testFile, 0666);

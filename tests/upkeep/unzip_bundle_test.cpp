@@ -107,7 +107,11 @@ TEST_F(UnzipTest, BrokenArchivesNameTheStep) {
 }
 
 TEST_F(UnzipTest, MemberNamesOutsideTheFolderAreRefusedBeforeAnyWrite) {
-  for (const char* bad : {"../x", "sub/x", "/tmp/vmx_abs_member", "a\\b", "..", "x/../../y"}) {
+  // Besides separators and "..": drive letters and streams (":"), names
+  // Windows would take for a device or trim, control characters.
+  for (const char* bad :
+       {"../x", "sub/x", "/tmp/vmx_abs_member", "a\\b", "..", "x/../../y", "C:x", "adb.exe:stream",
+        "NUL", "con.txt", "COM1", "adb.exe.", "adb.exe ", "line\nbreak"}) {
     SCOPED_TRACE(bad);
     gError = 0;
     const std::string zip =

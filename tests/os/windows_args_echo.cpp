@@ -1,0 +1,45 @@
+// Helper started by the process tests: prints each argument it received as
+// "[utf-8]" on a line of its own, whether its stdin is empty, a line on
+// stderr, and its own path when asked; exits with the code "exit=N" names.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+#include "os/self_path.h"
+
+namespace {
+
+std::string utf8(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+void put(DWORD which, const std::string& s) {
+  DWORD done = 0;
+  WriteFile(GetStdHandle(which), s.data(), static_cast<DWORD>(s.size()), &done, nullptr);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  int code = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring a = argv[i];
+    if (a.rfind(L"exit=", 0) == 0) code = std::wcstol(a.c_str() + 5, nullptr, 10);
+    if (a == L"--self-path")
+      put(STD_OUTPUT_HANDLE, "self:" + os::selfExecutablePath().value_or("?") + "\n");
+    put(STD_OUTPUT_HANDLE, "[" + utf8(argv[i]) + "]\n");
+  }
+  char c;
+  DWORD got = 0;
+  BOOL read = ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr);
+  put(STD_OUTPUT_HANDLE, read && got == 0 ? "stdin:empty\n" : "stdin:not empty\n");
+  put(STD_ERROR_HANDLE, "to stderr\n");
+  return code;
+}
