@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -210,6 +211,15 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   if (request && request->onHead && !request->onHead(r)) return r;
 
   if (!headOnly) {
+    // WinHTTP ends a body whose connection closed early as if it were
+    // whole: the announced length is checked here.
+    std::optional<unsigned long long> announced;
+    if (auto length = r.header("Content-Length")) {
+      char* end = nullptr;
+      unsigned long long n = std::strtoull(length->c_str(), &end, 10);
+      if (!length->empty() && *end == '\0') announced = n;
+    }
+    unsigned long long received = 0;
     std::vector<char> buf(kPiece);
     for (;;) {
       if (deadline.passed()) {
@@ -223,8 +233,14 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
         return r;
       }
       if (got == 0) break;
+      received += got;
       if (request && request->onBody && !request->onBody(std::string_view(buf.data(), got)))
         return r;
+    }
+    if (announced && received != *announced) {
+      r.error = "the body ended after " + std::to_string(received) + " of " +
+                std::to_string(*announced) + " bytes";
+      return r;
     }
   }
   r.complete = true;
