@@ -19,8 +19,12 @@ int fail(int code) {
 }  // namespace
 
 std::string workspacePathFor(const std::string& executablePath) {
-  std::filesystem::path dir = std::filesystem::path(executablePath).parent_path();
-  return (dir / kWorkspaceName).lexically_normal().string() + "/";
+  // Through UTF-8 explicitly: a plain string would be taken in the system's
+  // code page on Windows, and a folder with Cyrillic letters would change.
+  std::u8string exe(executablePath.begin(), executablePath.end());
+  std::filesystem::path dir = std::filesystem::path(exe).parent_path();
+  std::u8string ws = (dir / kWorkspaceName).lexically_normal().u8string();
+  return std::string(ws.begin(), ws.end()) + "/";
 }
 
 int CheckWritePermission() {
