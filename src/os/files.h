@@ -25,12 +25,22 @@ class File {
   static File openRead(const std::string& path);
   // Created when missing, truncated when present; `mode` before the umask.
   static File createTruncate(const std::string& path, unsigned mode);
+  // A new file that nobody else can have prepared: fails when anything,
+  // even a dangling symbolic link, is already at `path`. Read and write
+  // access, permission bits exactly `mode` (a failed mode change is a
+  // failure).
+  static File createExclusive(const std::string& path, unsigned mode);
 
   bool isOpen() const { return fd_ >= 0; }
   // Bytes read (0 at the end), or -1 on a read error.
   long long read(void* buf, size_t len);
+  // Everything from the current position to the end.
+  std::optional<std::string> readRest();
   bool writeAll(const void* buf, size_t len);
   std::optional<uint64_t> size() const;
+  // Back to the first byte, for reading what was written through this
+  // same handle rather than whatever the path names by now.
+  bool rewind();
   bool setMode(unsigned mode);
   bool sync();
   // Closes now; false when the system reports an error on close.
@@ -45,6 +55,24 @@ bool pathExists(const std::string& path);
 std::optional<uint64_t> fileSize(const std::string& path);
 bool makeDirectory(const std::string& path, unsigned mode);
 bool removeFile(const std::string& path);
+// Removes whatever entry is at `path` (a symbolic link itself, never what it
+// names; not a directory). True when nothing is there afterwards.
+bool removeEntryIfPresent(const std::string& path);
+
+// Makes `path` a directory that only the running user can change: created
+// with mode 0700, or, when something is there already, accepted only if it
+// is a real directory (not a link) owned by the running user; its mode is
+// then set to 0700 and every entry in it that belongs to someone else is
+// removed, since such an entry may have been planted while it was open to
+// others. False when it cannot be made so.
+bool preparePrivateDirectory(const std::string& path);
+
+// Removes the directory at `path` (a trailing "/" allowed) with everything in
+// it, without following any symbolic link: a link at `path` or inside is
+// never followed, so nothing outside that directory is touched. False when
+// `path` is not a real directory or something could not be removed; a path
+// where nothing is counts as removed.
+bool removeDirectoryTree(const std::string& path);
 // Replaces a file already at `to`.
 bool moveFile(const std::string& from, const std::string& to);
 

@@ -171,9 +171,12 @@ std::string currentUserSid() {
 
 TEST_F(WindowsWorkspace, OwnerOnlyFolderGrantsNobodyElse) {
   EXPECT_EQ(os::win::checkOwnFolder(ws), FolderCheck::missing);
-  ASSERT_TRUE(os::makeDirectory(ws + "/", 0700));
+  ASSERT_TRUE(os::preparePrivateDirectory(ws + "/"));
   EXPECT_EQ(os::win::checkOwnFolder(ws + "/"), FolderCheck::ok);
   EXPECT_FALSE(os::win::makeOwnerOnlyDirectory(ws));  // never over what is there
+  ASSERT_TRUE(vmxtest::writeFile(ws + "\\adb.exe", "kept"));
+  EXPECT_TRUE(os::preparePrivateDirectory(ws + "/"));  // reused, the user's entries kept
+  EXPECT_EQ(vmxtest::readFile(ws + "\\adb.exe"), "kept");
 
   // Only the user (and the system itself, which Wine always lists) is
   // granted anything; a folder made the ordinary way grants others too.
@@ -187,9 +190,15 @@ TEST_F(WindowsWorkspace, OwnerOnlyFolderGrantsNobodyElse) {
   EXPECT_TRUE(allowedOnly(ws));
   ASSERT_TRUE(os::makeDirectory(ws + "_shared", 0755));
   EXPECT_FALSE(allowedOnly(ws + "_shared"));
+  // An existing folder of the user's that was open to others is mended.
+  ASSERT_TRUE(os::preparePrivateDirectory(ws + "_shared"));
+  EXPECT_TRUE(allowedOnly(ws + "_shared"));
 
   ASSERT_TRUE(vmxtest::writeFile(folder / "a file", "x"));
   EXPECT_EQ(os::win::checkOwnFolder(folder / "a file"), FolderCheck::notAFolder);
+  EXPECT_FALSE(os::preparePrivateDirectory(folder / "a file"));
+  EXPECT_FALSE(os::removeDirectoryTree(folder / "a file"));
+  EXPECT_FALSE(os::removeEntryIfPresent(ws));  // a real folder is no entry
 }
 
 TEST_F(WindowsWorkspace, PlantedReparsePointsAreRefusedAndNeverFollowed) {
@@ -203,10 +212,12 @@ TEST_F(WindowsWorkspace, PlantedReparsePointsAreRefusedAndNeverFollowed) {
     ASSERT_TRUE(isReparsePoint(link));
     EXPECT_EQ(os::win::checkOwnFolder(link), FolderCheck::notAFolder);
     EXPECT_EQ(os::win::checkOwnFolder(link + "\\"), FolderCheck::notAFolder);
-    // Removing the "workspace" takes the link away, not the user's files.
-    EXPECT_TRUE(os::win::removeTree(link + "/"));
-    EXPECT_FALSE(os::pathExists(link));
+    // Neither made private nor removed as a tree; the user's files stay.
+    EXPECT_FALSE(os::preparePrivateDirectory(link + "/"));
+    EXPECT_FALSE(os::removeDirectoryTree(link + "/"));
     EXPECT_EQ(vmxtest::readFile(outside + "\\profile.txt"), "the user's own file");
+    EXPECT_TRUE(os::removeEntryIfPresent(link));
+    EXPECT_FALSE(os::pathExists(link));
   }
 }
 
@@ -219,8 +230,9 @@ TEST_F(WindowsWorkspace, RemovalUnlinksReparsePointsInside) {
   bool junction = makeJunction(ws + "\\sub\\j", outside);
   bool dirLink = makeSymlink(ws + "\\d", outside, true);
   bool fileLink = makeSymlink(ws + "\\f", outside + "\\profile.txt", false);
-  EXPECT_TRUE(os::win::removeTree(ws + "/"));
+  EXPECT_TRUE(os::removeDirectoryTree(ws + "/"));
   EXPECT_FALSE(os::pathExists(ws));
+  EXPECT_TRUE(os::removeDirectoryTree(ws + "/"));  // nothing there: removed
   EXPECT_EQ(vmxtest::readFile(outside + "\\profile.txt"), "the user's own file");
   if (!junction && !dirLink && !fileLink) GTEST_SKIP() << "no reparse points could be planted";
 }
@@ -254,9 +266,15 @@ TEST_F(WindowsWorkspace, MembersAreCreatedFreshOverWhateverWasThere) {
       continue;
     }
     {
-      os::File f = os::win::createFresh(member);
+      ASSERT_TRUE(os::removeEntryIfPresent(member));
+      os::File f = os::File::createExclusive(member, 0700);
       ASSERT_TRUE(f.isOpen());
       EXPECT_TRUE(f.writeAll("new tool", 8));
+      // Read back through the handle that wrote it.
+      ASSERT_TRUE(f.rewind());
+      EXPECT_EQ(f.readRest(), "new tool");
+      // The name is taken now: a second exclusive creation fails.
+      EXPECT_FALSE(os::File::createExclusive(member, 0700).isOpen());
     }
     EXPECT_FALSE(isReparsePoint(member));
     EXPECT_EQ(vmxtest::readFile(member), "new tool");
@@ -289,6 +307,7 @@ TEST_F(WindowsWorkspace, AFolderOfAnotherAccountIsNotReused) {
   // Wine takes the owner from the Unix file and keeps no other.
   if (ownerText != L"S-1-5-32-545") GTEST_SKIP() << "this system keeps no owner it is given";
   EXPECT_EQ(os::win::checkOwnFolder(ws), FolderCheck::foreignOwner);
+  EXPECT_FALSE(os::preparePrivateDirectory(ws));
 }
 
 }  // namespace

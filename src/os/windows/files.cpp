@@ -72,6 +72,12 @@ File File::createTruncate(const std::string& path, unsigned) {
                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
+File File::createExclusive(const std::string& path, unsigned) {
+  // CREATE_NEW fails on anything at the name, a dangling link included; the
+  // new file takes the owner-only ACL of the private folder it is made in.
+  return win::createNew(path);
+}
+
 long long File::read(void* buf, size_t len) {
   DWORD want = len > 0x40000000 ? 0x40000000 : static_cast<DWORD>(len);
   DWORD got = 0;
@@ -80,6 +86,19 @@ long long File::read(void* buf, size_t len) {
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
   }
   return got;
+}
+
+std::optional<std::string> File::readRest() {
+  std::string out;
+  if (auto sz = size()) out.reserve(*sz);
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    long long n = read(buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    out.append(buf.data(), static_cast<size_t>(n));
+  }
+  return out;
 }
 
 bool File::writeAll(const void* buf, size_t len) {
@@ -98,6 +117,11 @@ std::optional<uint64_t> File::size() const {
   LARGE_INTEGER sz;
   if (fd_ < 0 || !GetFileSizeEx(handleOf(fd_), &sz)) return std::nullopt;
   return static_cast<uint64_t>(sz.QuadPart);
+}
+
+bool File::rewind() {
+  LARGE_INTEGER zero{};
+  return fd_ >= 0 && SetFilePointerEx(handleOf(fd_), zero, nullptr, FILE_BEGIN);
 }
 
 bool File::setMode(unsigned) {
@@ -142,6 +166,18 @@ bool removeFile(const std::string& path) {
   return DeleteFileW(win::widen(path).c_str()) != 0;
 }
 
+bool removeEntryIfPresent(const std::string& path) {
+  return win::removeEntry(path);
+}
+
+bool preparePrivateDirectory(const std::string& path) {
+  return win::preparePrivateFolder(path);
+}
+
+bool removeDirectoryTree(const std::string& path) {
+  return win::removeFolderTree(path);
+}
+
 bool moveFile(const std::string& from, const std::string& to) {
   return MoveFileExW(win::widen(from).c_str(), win::widen(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -150,16 +186,7 @@ bool moveFile(const std::string& from, const std::string& to) {
 std::optional<std::string> readWholeFile(const std::string& path) {
   File f = File::openRead(path);
   if (!f.isOpen()) return std::nullopt;
-  std::string out;
-  if (auto sz = f.size()) out.reserve(*sz);
-  std::vector<char> buf(64 * 1024);
-  for (;;) {
-    long long n = f.read(buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    out.append(buf.data(), static_cast<size_t>(n));
-  }
-  return out;
+  return f.readRest();
 }
 
 bool replaceFileContents(const std::string& path, std::span<const char> data) {

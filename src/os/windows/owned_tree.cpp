@@ -4,6 +4,7 @@
 #include <sddl.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "os/windows/wide.h"
@@ -80,31 +81,62 @@ bool removeTreeW(const std::wstring& path, DWORD attrs) {
   return RemoveDirectoryW(path.c_str()) != 0 && ok;
 }
 
-}  // namespace
+// "Only the current user, for this folder and everything made in it", with
+// nothing inherited from the parent: the Windows form of mode 0700.
+struct OwnerOnlyAcl {
+  std::unique_ptr<void, LocalFreeDeleter> sd;
+  PACL dacl = nullptr;
+};
 
-bool makeOwnerOnlyDirectory(const std::string& path) {
+std::optional<OwnerOnlyAcl> ownerOnlyAcl() {
   CurrentAccount me = currentAccount();
-  if (!me.userSid()) return false;
+  if (!me.userSid()) return std::nullopt;
   wchar_t* rawSid = nullptr;
-  if (!ConvertSidToStringSidW(me.userSid(), &rawSid)) return false;
+  if (!ConvertSidToStringSidW(me.userSid(), &rawSid)) return std::nullopt;
   std::unique_ptr<wchar_t, LocalFreeDeleter> sid(rawSid);
-  // Protected: nothing inherited from the parent; files made inside
-  // inherit this one entry.
   std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid.get()) + L")";
   PSECURITY_DESCRIPTOR rawSd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &rawSd,
                                                             nullptr))
-    return false;
+    return std::nullopt;
+  OwnerOnlyAcl acl;
+  acl.sd.reset(rawSd);
+  BOOL present = FALSE, defaulted = FALSE;
+  if (!GetSecurityDescriptorDacl(rawSd, &present, &acl.dacl, &defaulted) || !present)
+    return std::nullopt;
+  return acl;
+}
+
+// Whether the object behind an open handle belongs to the current user.
+std::optional<bool> ownedByMe(HANDLE h, const CurrentAccount& me) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR rawSd = nullptr;
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &rawSd) != ERROR_SUCCESS)
+    return std::nullopt;
   std::unique_ptr<void, LocalFreeDeleter> sd(rawSd);
-  SECURITY_ATTRIBUTES sa{sizeof sa, sd.get(), FALSE};
+  if (!owner || !me.userSid()) return std::nullopt;
+  return EqualSid(owner, me.userSid()) || (me.ownerSid() && EqualSid(owner, me.ownerSid()));
+}
+
+// Opens the path itself (a reparse point as itself), folders included.
+Handle openNoFollow(const std::wstring& path, DWORD access, DWORD share) {
+  return Handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+}  // namespace
+
+bool makeOwnerOnlyDirectory(const std::string& path) {
+  auto acl = ownerOnlyAcl();
+  if (!acl) return false;
+  SECURITY_ATTRIBUTES sa{sizeof sa, acl->sd.get(), FALSE};
   return CreateDirectoryW(withoutTrailingSeparator(path).c_str(), &sa) != 0;
 }
 
 FolderCheck checkOwnFolder(const std::string& path) {
-  Handle h(CreateFileW(withoutTrailingSeparator(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                       nullptr));
+  Handle h = openNoFollow(withoutTrailingSeparator(path), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (!h.valid()) {
     DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return FolderCheck::missing;
@@ -115,35 +147,97 @@ FolderCheck checkOwnFolder(const std::string& path) {
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return FolderCheck::notAFolder;
-
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR rawSd = nullptr;
-  if (GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                      nullptr, &rawSd) != ERROR_SUCCESS)
-    return FolderCheck::failed;
-  std::unique_ptr<void, LocalFreeDeleter> sd(rawSd);
-  CurrentAccount me = currentAccount();
-  if (!owner || !me.userSid()) return FolderCheck::failed;
-  bool mine = EqualSid(owner, me.userSid()) || (me.ownerSid() && EqualSid(owner, me.ownerSid()));
-  return mine ? FolderCheck::ok : FolderCheck::foreignOwner;
+  auto mine = ownedByMe(h.get(), currentAccount());
+  if (!mine) return FolderCheck::failed;
+  return *mine ? FolderCheck::ok : FolderCheck::foreignOwner;
 }
 
-File createFresh(const std::string& path) {
-  const std::wstring w = widen(path);
-  DWORD attrs = GetFileAttributesW(w.c_str());
-  if (attrs != INVALID_FILE_ATTRIBUTES && !removeOne(w, attrs)) return File();
-  // CREATE_NEW fails on anything that appeared meanwhile, a dangling link
-  // included; nothing is followed.
-  HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+bool preparePrivateFolder(const std::string& path) {
+  if (makeOwnerOnlyDirectory(path)) return true;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  const std::wstring w = withoutTrailingSeparator(path);
+  // Held without delete sharing while it is judged and mended: the folder
+  // cannot be renamed or swapped for another in the meantime.
+  Handle dir = openNoFollow(w, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!dir.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(dir.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  CurrentAccount me = currentAccount();
+  auto mine = ownedByMe(dir.get(), me);
+  if (!mine || !*mine) return false;
+  // SetSecurityInfo also passes the new entry down to what the folder
+  // holds; the kernel call then states the folder's own ACL directly, which
+  // is the one Wine carries over to the Unix mode.
+  auto acl = ownerOnlyAcl();
+  if (!acl ||
+      SetSecurityInfo(dir.get(), SE_FILE_OBJECT,
+                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, acl->dacl, nullptr) != ERROR_SUCCESS ||
+      !SetKernelObjectSecurity(dir.get(), DACL_SECURITY_INFORMATION, acl->sd.get()))
+    return false;
+
+  // Whatever another account put in while the folder was open to it goes.
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileExW((w + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  bool ok = true;
+  do {
+    std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring child = w + L"\\" + name;
+    Handle h =
+        openNoFollow(child, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!h.valid()) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) continue;
+      ok = false;
+      continue;
+    }
+    auto childMine = ownedByMe(h.get(), me);
+    h.reset();
+    if (!childMine) {
+      ok = false;
+    } else if (!*childMine) {
+      ok = removeTreeW(child, entry.dwFileAttributes) && ok;
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return ok;
+}
+
+File createNew(const std::string& path) {
+  // CREATE_NEW fails on anything at the name, a dangling link included;
+  // nothing is followed.
+  HANDLE h =
+      CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return File();
   return File(static_cast<int>(HandleToLong(h)));
 }
 
-bool removeTree(const std::string& path) {
+bool removeEntry(const std::string& path) {
+  const std::wstring w = widen(path);
+  DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  }
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return removeOne(w, attrs) || GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool removeFolderTree(const std::string& path) {
   const std::wstring w = withoutTrailingSeparator(path);
   DWORD attrs = GetFileAttributesW(w.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  }
+  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
   return removeTreeW(w, attrs);
 }
 

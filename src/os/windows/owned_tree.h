@@ -1,6 +1,6 @@
 // The workspace rules in Windows form: a folder that only the current user
-// may use, checked and emptied without ever following a reparse point
-// (symbolic link, junction or mount point) that someone planted there.
+// may use, checked, emptied and removed without ever following a reparse
+// point (symbolic link, junction or mount point) that someone planted.
 #pragma once
 
 #include <string>
@@ -24,14 +24,24 @@ enum class FolderCheck {
 // Looks at the path itself, not at what a reparse point there leads to.
 FolderCheck checkOwnFolder(const std::string& path);
 
-// Removes whatever is at the path (a reparse point as itself), then creates
-// a new file there that did not exist before; closed when nothing could be
-// made.
-File createFresh(const std::string& path);
+// Makes the path an owner-only folder of the current user: created so, or
+// an existing real folder that the user owns, which then gets the
+// owner-only ACL and loses every entry owned by another account.
+bool preparePrivateFolder(const std::string& path);
 
-// Removes the folder and everything in it. A reparse point met anywhere,
-// the path itself included, is removed as a link; what it leads to is left
-// alone.
-bool removeTree(const std::string& path);
+// A file that did not exist before, created without following anything at
+// the name; closed when the name is taken.
+File createNew(const std::string& path);
+
+// Removes the entry at the path as itself (a reparse point is unlinked,
+// what it leads to stays); a real folder is not an entry. True when
+// nothing is there afterwards.
+bool removeEntry(const std::string& path);
+
+// Removes a real folder and everything in it; a reparse point met inside
+// is unlinked, never entered. False when the path is not a real folder
+// (a reparse point there included) or something stayed; nothing at the
+// path counts as removed.
+bool removeFolderTree(const std::string& path);
 
 }  // namespace os::win
