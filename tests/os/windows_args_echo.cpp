@@ -1,6 +1,9 @@
 // Helper started by the process tests: prints each argument it received as
 // "[utf-8]" on a line of its own, whether its stdin is empty, a line on
 // stderr, and its own path when asked; exits with the code "exit=N" names.
+// "--leave-holder" first starts a copy of itself that inherits stdout and
+// sleeps ("--sleep"), as a server left behind by a tool would, and prints
+// its process id.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -27,7 +30,31 @@ void put(DWORD which, const std::string& s) {
 
 }  // namespace
 
+// A copy of this program that shares our stdout and outlives us.
+void leaveHolder() {
+  wchar_t self[MAX_PATH * 4];
+  GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --sleep";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    put(STD_OUTPUT_HANDLE, "holder:" + std::to_string(pi.dwProcessId) + "\n");
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring(argv[1]) == L"--sleep") {
+    Sleep(30000);
+    return 0;
+  }
+  if (argc >= 2 && std::wstring(argv[1]) == L"--leave-holder") leaveHolder();
   int code = 0;
   for (int i = 1; i < argc; ++i) {
     std::wstring a = argv[i];

@@ -3,6 +3,8 @@
 // a path with Cyrillic letters and blanks runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "os/executable_file.h"
 #include "os/process.h"
 #include "windows_support.h"
@@ -60,6 +62,31 @@ TEST(WindowsProcess, ExitCodeAndOutputFromAFolderWithCyrillicAndBlanks) {
   // Large exit codes come back whole.
   out = os::runAndCollect(copy, {"exit=259"}, "");
   EXPECT_EQ(out.exitStatus, 259);
+}
+
+// The child leaves a process behind that holds the output pipe open, as
+// adb's start-server may: collecting ends with the child, not with it.
+TEST(WindowsProcess, AProcessLeftBehindDoesNotHoldTheCollectorUp) {
+  const std::string echo = vmxtest::programFolder() + kEcho;
+  auto started = std::chrono::steady_clock::now();
+  os::ProcessOutcome out = os::runAndCollect(echo, {"--leave-holder", "exit=7"}, "");
+  auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(out.started) << out.error;
+  EXPECT_EQ(out.exitStatus, 7);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_NE(out.output.find("[--leave-holder]\n[exit=7]\nstdin:empty\nto stderr\n"),
+            std::string::npos)
+      << out.output;
+
+  size_t at = out.output.find("holder:");
+  ASSERT_NE(at, std::string::npos) << out.output;
+  DWORD pid = std::stoul(out.output.substr(at + 7));
+  HANDLE holder = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(WaitForSingleObject(holder, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still there
+  TerminateProcess(holder, 0);
+  WaitForSingleObject(holder, 5000);
+  CloseHandle(holder);
 }
 
 TEST(WindowsProcess, WhatCannotRunSaysWhy) {
