@@ -8,6 +8,7 @@
 #include "https/client.h"
 #include "os/files.h"
 #include "os/self_path.h"
+#include "os/self_replace.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/banners.h"
@@ -99,18 +100,15 @@ int SelfUpdater(const std::string& remoteMD5) {
   addEventData("Обновление скрипта удаления", 0, 100, InfoScaleType_percent);
 
   auto exe = os::selfExecutablePath();
-#ifdef _WIN32
-  // A running program cannot be overwritten, only moved aside; the next
-  // start deletes the old copy.
-  if (exe && HostOS == kHostWindows) os::moveFile(*exe, *exe + ".bak");
-#endif
 
   auto bytes = os::readWholeFile(path);
   if (!bytes) {
     finishEventData("СБОЙ", InfoCritical);
     return fail(1011);
   }
-  if (!exe || !os::replaceFileContents(*exe, *bytes)) {
+  // Where the running program cannot be overwritten it is kept as ".bak"
+  // and the next start deletes it; at every step a whole program is there.
+  if (!exe || !os::replaceRunningExecutable(*exe, *bytes)) {
     finishEventData("СБОЙ", InfoCritical);
     return fail(1012);
   }

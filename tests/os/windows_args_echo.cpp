@@ -3,7 +3,9 @@
 // stderr, and its own path when asked; exits with the code "exit=N" names.
 // "--leave-holder" first starts a copy of itself that inherits stdout and
 // sleeps ("--sleep"), as a server left behind by a tool would, and prints
-// its process id.
+// its process id. "--replace-self FILE" puts FILE's bytes in place of this
+// running program as a self-update does; "--remove-replaced" does what the
+// next start does.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -12,7 +14,9 @@
 #include <cwchar>
 #include <string>
 
+#include "os/files.h"
 #include "os/self_path.h"
+#include "os/self_replace.h"
 
 namespace {
 
@@ -52,6 +56,17 @@ void leaveHolder() {
 int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--sleep") {
     Sleep(30000);
+    return 0;
+  }
+  if (argc == 3 && std::wstring(argv[1]) == L"--replace-self") {
+    auto bytes = os::readWholeFile(utf8(argv[2]));
+    auto self = os::selfExecutablePath();
+    bool ok = bytes && self && os::replaceRunningExecutable(*self, *bytes);
+    put(STD_OUTPUT_HANDLE, ok ? "replaced\n" : "not replaced\n");
+    return ok ? 0 : 1;
+  }
+  if (argc == 2 && std::wstring(argv[1]) == L"--remove-replaced") {
+    os::removeReplacedExecutable(os::selfExecutablePath().value_or(""));
     return 0;
   }
   if (argc >= 2 && std::wstring(argv[1]) == L"--leave-holder") leaveHolder();

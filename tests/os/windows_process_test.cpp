@@ -89,6 +89,29 @@ TEST(WindowsProcess, AProcessLeftBehindDoesNotHoldTheCollectorUp) {
   CloseHandle(holder);
 }
 
+// A self-update as the program makes it: the running program ends as
+// ".bak", the new bytes at its path, and the next start deletes the ".bak".
+TEST(WindowsProcess, ARunningProgramIsReplacedAndItsBackupGoesAtTheNextStart) {
+  vmxtest::UserFolder folder;
+  const std::string exe = folder / "vmx-uninstaller-win.exe";
+  const std::string old = vmxtest::readFile(vmxtest::programFolder() + kEcho);
+  ASSERT_TRUE(vmxtest::writeFile(exe, old));
+  // Still a program, told apart by what follows its image.
+  const std::string fresh = old + "-- the new build --";
+  ASSERT_TRUE(vmxtest::writeFile(folder / "downloaded", fresh));
+
+  os::ProcessOutcome out = os::runAndCollect(exe, {"--replace-self", folder / "downloaded"}, "");
+  EXPECT_EQ(out.output, "replaced\n");
+  EXPECT_EQ(out.exitStatus, 0);
+  EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+  EXPECT_TRUE(vmxtest::readFile(exe + ".bak") == old);
+
+  out = os::runAndCollect(exe, {"--remove-replaced"}, "");
+  EXPECT_EQ(out.exitStatus, 0);
+  EXPECT_EQ(GetFileAttributesW(vmxtest::widen(exe + ".bak").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+}
+
 TEST(WindowsProcess, WhatCannotRunSaysWhy) {
   vmxtest::UserFolder folder;
   std::string why;
