@@ -43,11 +43,9 @@ bool isFlatName(std::string_view name) {
 
 // Copies one member to its file; 0 or the failure's code.
 int writeMember(const ZipReader& zip, const ZipMember& member, const std::string& target) {
-#ifdef _WIN32
   // A tool still in use (an adb server left running) can be moved, not
   // overwritten; whether anything was there does not matter.
   if (HostOS == kHostWindows) os::moveFile(target, target + ".bak");
-#endif
 
   os::File out = os::File::createTruncate(target, 0600);
   if (!out.isOpen()) return 2004;
