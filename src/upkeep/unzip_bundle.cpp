@@ -49,11 +49,8 @@ int writeMember(const ZipReader& zip, const ZipMember& member, const std::string
 
   os::File out = os::File::createTruncate(target, 0600);
   if (!out.isOpen()) return 2004;
-  bool written = true;
-  ZipExtract rc = zip.extract(member, [&](std::string_view piece) {
-    written = out.writeAll(piece.data(), piece.size());
-    return written;
-  });
+  ZipExtract rc = zip.extract(
+      member, [&](std::string_view piece) { return out.writeAll(piece.data(), piece.size()); });
   if (rc == ZipExtract::unsupported) return 2003;
   if (rc != ZipExtract::ok) return 2005;
   // Whatever the archive records, the tools are the owner's alone; a failure
@@ -72,7 +69,8 @@ int unzipArchive(std::span<const unsigned char> bytes, const std::string& dir) {
   if (zip->members().empty()) return fail(2002);
 
   for (const ZipMember& m : zip->members()) {
-    if (!isFlatName(m.name)) return fail(2003);
+    // A member that cannot be unpacked is found before anything is written.
+    if (!isFlatName(m.name) || !ZipReader::canExtract(m)) return fail(2003);
   }
   for (const ZipMember& m : zip->members()) {
     int rc = writeMember(*zip, m, dir + m.name);

@@ -108,8 +108,12 @@ std::optional<ZipReader> ZipReader::open(std::span<const unsigned char> bytes) {
   return reader;
 }
 
+bool ZipReader::canExtract(const ZipMember& m) {
+  return !m.encrypted && (m.method == 0 || m.method == 8);
+}
+
 ZipExtract ZipReader::extract(const ZipMember& m, const Sink& sink) const {
-  if (m.encrypted || (m.method != 0 && m.method != 8)) return ZipExtract::unsupported;
+  if (!canExtract(m)) return ZipExtract::unsupported;
   const unsigned char* data = bytes_.data() + m.dataOffset;
   uLong crc = crc32(0L, Z_NULL, 0);
   uint64_t produced = 0;

@@ -40,6 +40,9 @@ class ZipReader {
 
   const std::vector<ZipMember>& members() const { return members_; }
 
+  // Stored or deflated, and not encrypted.
+  static bool canExtract(const ZipMember& member);
+
   // Hands the member's bytes to sink in pieces.
   using Sink = std::function<bool(std::string_view piece)>;
   ZipExtract extract(const ZipMember& member, const Sink& sink) const;

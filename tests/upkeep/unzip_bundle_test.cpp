@@ -124,6 +124,23 @@ TEST_F(UnzipTest, MemberNamesOutsideTheFolderAreRefusedBeforeAnyWrite) {
   EXPECT_EQ(vmxtest::fileMode("/tmp/vmx_abs_member"), 0u);
 }
 
+// A member this reader cannot unpack (here a compression method it does not
+// know) is found before any member is written.
+TEST_F(UnzipTest, UnreadableMemberIsRefusedBeforeAnyWrite) {
+  std::string zip = makeZip(
+      {{"first", "written first if members were not checked", true}, {"adb", "tool bytes", true}});
+  // The second member's method, in its local header and its directory entry.
+  for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+    size_t at = zip.find(sig);
+    at = zip.find(sig, at + 4);
+    ASSERT_NE(at, std::string::npos);
+    zip[at + (sig[2] == '\x03' ? 8 : 10)] = 99;
+  }
+  EXPECT_EQ(unzipArchive(bytesOf(zip), target), 1);
+  EXPECT_EQ(gError, 2003);
+  EXPECT_TRUE(vmxtest::listDir(target).empty());
+}
+
 TEST_F(UnzipTest, UnwritableTargetNamesTheStep) {
   ASSERT_EQ(mkdir((target + "adb").c_str(), 0700), 0);
   const std::string zip = makeZip({{"adb", "tool"}});
