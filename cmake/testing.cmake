@@ -1,7 +1,6 @@
 # vmx_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y [NETNS] [TIMEOUT s] [LABELS l])
 # NETNS runs the whole test program in a private network namespace with only
-# loopback up, so the fixed ports it binds never meet a real ADB server (a
-# cross build's program runs there through the emulator).
+# loopback up, so the fixed ports it binds never meet a real ADB server.
 function(vmx_add_gtest name)
   cmake_parse_arguments(T "NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -11,8 +10,7 @@ function(vmx_add_gtest name)
   endif()
   if(T_NETNS)
     add_test(NAME ${name}
-             COMMAND ${CMAKE_SOURCE_DIR}/tests/netns_run.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
-                     $<TARGET_FILE:${name}>)
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/netns_run.sh $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
