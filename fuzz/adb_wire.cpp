@@ -64,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::require(text.ok() == expected.has_value(), "a text read despite its framing", bytes);
   if (!text.ok()) return 0;
   fuzz::require(*text.value == *expected, "a text read as other bytes", bytes);
-  const auto tail = conn.readToEnd();
-  fuzz::require(tail.ok() && *tail.value == rest.substr(4 + expected->size()),
-                "output to the end lost or changed", bytes);
+  // A small cap, so that inputs reach both sides of it.
+  constexpr size_t kLimit = 64;
+  const std::string_view sent = rest.substr(4 + expected->size());
+  const auto tail = conn.readToEnd(kLimit);
+  fuzz::require(tail.ok() == (sent.size() <= kLimit), "a reply cap not kept", bytes);
+  fuzz::require(!tail.ok() || *tail.value == sent, "output to the end lost or changed", bytes);
   return 0;
 }

@@ -2,11 +2,10 @@
 // self-check and update, tools, own ADB server, and the user's consent.
 #include "removal/playbook_stages.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "os/self_path.h"
+#include "os/self_replace.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "shared/host.h"
@@ -70,8 +69,7 @@ bool checkHost() {
 
 // A self-update on some hosts leaves the previous program beside the new one.
 void removeLeftoverBackup(const std::string& selfPath) {
-  std::error_code ignored;
-  std::filesystem::remove(selfPath + ".bak", ignored);
+  os::removeReplacedExecutable(selfPath);
 }
 
 }  // namespace

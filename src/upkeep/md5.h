@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-struct evp_md_ctx_st;
-
 namespace vmx {
 
 class Md5Digest {
@@ -23,10 +21,9 @@ class Md5Digest {
   std::string hex();
 
  private:
-  struct CtxFree {
-    void operator()(evp_md_ctx_st* c) const;
-  };
-  std::unique_ptr<evp_md_ctx_st, CtxFree> ctx_;
+  // The platform's digest engine, defined beside it.
+  struct Engine;
+  std::unique_ptr<Engine> engine_;
   bool ok_ = false;
 };
 
@@ -39,6 +36,9 @@ struct Md5FileResult {
 
 // Streams the file through the digest in 64 KiB blocks.
 Md5FileResult md5OfFile(const std::string& path);
+
+// Two lower-case hexadecimal digits per byte.
+std::string hexDigits(const unsigned char* bytes, size_t len);
 
 // 32 hexadecimal digits, either case.
 bool isChecksumText(const std::string& text);

@@ -10,6 +10,7 @@
 #include "https/client.h"
 #include "os/files.h"
 #include "os/self_path.h"
+#include "os/self_replace.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/banners.h"
@@ -138,11 +139,6 @@ int SelfUpdater(const std::string& remoteMD5) {
   addEventData("Обновление скрипта удаления", 0, 100, InfoScaleType_percent);
 
   auto exe = os::selfExecutablePath();
-#ifdef _WIN32
-  // A running program cannot be overwritten, only moved aside; the next
-  // start deletes the old copy.
-  if (exe && HostOS == kHostWindows) os::moveFile(*exe, *exe + ".bak");
-#endif
 
   // The bytes to install are taken once more from the same handle and held;
   // their own checksum must be the one just accepted.
@@ -152,7 +148,9 @@ int SelfUpdater(const std::string& remoteMD5) {
     return fail(1011);
   }
   out.close();
-  if (!exe || !os::replaceFileContents(*exe, *bytes)) {
+  // Where the running program cannot be overwritten it is kept as ".bak"
+  // and the next start deletes it; at every step a whole program is there.
+  if (!exe || !os::replaceRunningExecutable(*exe, *bytes)) {
     finishEventData("СБОЙ", InfoCritical);
     return fail(1012);
   }

@@ -12,8 +12,9 @@ namespace vmx {
 int unzipBundle();
 
 // The same for any archive bytes and target directory (ending in "/").
-// Member names must be flat: a name with "/", "\\" or ".." is refused
-// (2003) before anything is written.
+// Member names must be flat: a name with "/", "\\", ":" or "..", a control
+// character, a device name or a trailing dot or blank is refused (2003)
+// before anything is written. Every member's CRC-32 and size are checked.
 int unzipArchive(std::span<const unsigned char> archive, const std::string& dir);
 
 }  // namespace vmx

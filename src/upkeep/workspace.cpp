@@ -1,11 +1,10 @@
 #include "upkeep/workspace.h"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <filesystem>
 
 #include "os/files.h"
+#include "os/secure_random.h"
 #include "os/self_path.h"
 #include "shared/globals.h"
 
@@ -20,8 +19,12 @@ int fail(int code) {
 }  // namespace
 
 std::string workspacePathFor(const std::string& executablePath) {
-  std::filesystem::path dir = std::filesystem::path(executablePath).parent_path();
-  return (dir / kWorkspaceName).lexically_normal().string() + "/";
+  // Through UTF-8 explicitly: a plain string would be taken in the system's
+  // code page on Windows, and a folder with Cyrillic letters would change.
+  std::u8string exe(executablePath.begin(), executablePath.end());
+  std::filesystem::path dir = std::filesystem::path(exe).parent_path();
+  std::u8string ws = (dir / kWorkspaceName).lexically_normal().u8string();
+  return std::string(ws.begin(), ws.end()) + "/";
 }
 
 int CheckWritePermission() {
@@ -37,7 +40,7 @@ int CheckWritePermission() {
   if (!os::removeEntryIfPresent(testFile)) return fail(8011);
 
   std::array<unsigned char, kWriteTestSize> written{};
-  if (RAND_bytes(written.data(), static_cast<int>(written.size())) != 1) return fail(8012);
+  if (!os::secureRandomBytes(written.data(), written.size())) return fail(8012);
 
   os::File f = os::File::createExclusive(testFile, 0600);
   if (!f.isOpen() || !f.writeAll(written.data(), written.size())) return fail(8012);

@@ -107,7 +107,11 @@ TEST_F(UnzipTest, BrokenArchivesNameTheStep) {
 }
 
 TEST_F(UnzipTest, MemberNamesOutsideTheFolderAreRefusedBeforeAnyWrite) {
-  for (const char* bad : {"../x", "sub/x", "/tmp/vmx_abs_member", "a\\b", "..", "x/../../y"}) {
+  // Besides separators and "..": drive letters and streams (":"), names
+  // Windows would take for a device or trim, control characters.
+  for (const char* bad :
+       {"../x", "sub/x", "/tmp/vmx_abs_member", "a\\b", "..", "x/../../y", "C:x", "adb.exe:stream",
+        "NUL", "con.txt", "COM1", "adb.exe.", "adb.exe ", "line\nbreak"}) {
     SCOPED_TRACE(bad);
     gError = 0;
     const std::string zip =
@@ -118,6 +122,23 @@ TEST_F(UnzipTest, MemberNamesOutsideTheFolderAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(vmxtest::listDir(dir.path()), std::vector<std::string>{"ws"});
   }
   EXPECT_EQ(vmxtest::fileMode("/tmp/vmx_abs_member"), 0u);
+}
+
+// A member this reader cannot unpack (here a compression method it does not
+// know) is found before any member is written.
+TEST_F(UnzipTest, UnreadableMemberIsRefusedBeforeAnyWrite) {
+  std::string zip = makeZip(
+      {{"first", "written first if members were not checked", true}, {"adb", "tool bytes", true}});
+  // The second member's method, in its local header and its directory entry.
+  for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+    size_t at = zip.find(sig);
+    at = zip.find(sig, at + 4);
+    ASSERT_NE(at, std::string::npos);
+    zip[at + (sig[2] == '\x03' ? 8 : 10)] = 99;
+  }
+  EXPECT_EQ(unzipArchive(bytesOf(zip), target), 1);
+  EXPECT_EQ(gError, 2003);
+  EXPECT_TRUE(vmxtest::listDir(target).empty());
 }
 
 TEST_F(UnzipTest, UnwritableTargetNamesTheStep) {

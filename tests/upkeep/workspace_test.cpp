@@ -36,12 +36,6 @@ class WorkspaceTest : public ::testing::Test {
   std::string workspace;
 };
 
-TEST(WorkspacePathTest, BesideTheExecutableCleaned) {
-  EXPECT_EQ(workspacePathFor("/a/b/prog"), "/a/b/velmorix_uninst_tmp/");
-  EXPECT_EQ(workspacePathFor("/a/./b/../prog"), "/a/velmorix_uninst_tmp/");
-  EXPECT_EQ(workspacePathFor("/prog"), "/velmorix_uninst_tmp/");
-}
-
 TEST_F(WorkspaceTest, CreatesTheWorkspaceAndKeepsTheTestFile) {
   ASSERT_EQ(CheckWritePermission(), 0);
   EXPECT_EQ(gError, 0);

@@ -1,108 +1,46 @@
 #include "server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
 
 namespace carsim {
 
 namespace {
 
-volatile sig_atomic_t gStopSignal = 0;
-
-void onStopSignal(int) {
-  gStopSignal = 1;
-}
-
 void sleepMs(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool sendAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
+bool sendAll(sys::Sock fd, const char* p, size_t n) {
+  return sys::sendAll(fd, p, n);
 }
 
-bool sendAll(int fd, const std::string& s) {
+bool sendAll(sys::Sock fd, const std::string& s) {
   return sendAll(fd, s.data(), s.size());
 }
 
 // Reads exactly n bytes; false on close, error or time-out.
-bool recvExact(int fd, size_t n, std::string* out) {
+bool recvExact(sys::Sock fd, size_t n, std::string* out) {
   out->clear();
   char buf[4096];
   while (out->size() < n) {
     size_t want = std::min(sizeof buf, n - out->size());
-    ssize_t r = ::recv(fd, buf, want, 0);
-    if (r < 0 && errno == EINTR) continue;
+    long r = sys::recvSome(fd, buf, want);
     if (r <= 0) return false;
     out->append(buf, static_cast<size_t>(r));
   }
   return true;
 }
 
-bool readRequest(int fd, std::string* request) {
+bool readRequest(sys::Sock fd, std::string* request) {
   std::string len;
   if (!recvExact(fd, 4, &len)) return false;
   char* end = nullptr;
   long n = std::strtol(len.c_str(), &end, 16);
   if (*end != '\0' || n < 0) return false;
   return recvExact(fd, static_cast<size_t>(n), request);
-}
-
-void closeWithReset(int fd) {
-  linger l{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-  ::close(fd);
-}
-
-int listenOn(int family, int port, std::string* error) {
-  int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    *error = std::string("socket: ") + std::strerror(errno);
-    return -1;
-  }
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  int rc;
-  if (family == AF_INET) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  } else {
-    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_port = htons(static_cast<uint16_t>(port));
-    a.sin6_addr = in6addr_loopback;
-    rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  if (rc != 0 || ::listen(fd, 64) != 0) {
-    *error = "listen on port " + std::to_string(port) + ": " + std::strerror(errno);
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
@@ -125,32 +63,25 @@ Server::Server(Car car, int port, ServerFiles files)
 }
 
 Server::~Server() {
-  for (int fd : listenFds_) {
-    if (fd >= 0) ::close(fd);
+  for (sys::Sock fd : listenFds_) {
+    if (fd != sys::kNoSock) sys::closeSock(fd);
   }
-  if (logFd_ >= 0) ::close(logFd_);
 }
 
 bool Server::listen(std::string* error) {
-  listenFds_[0] = listenOn(AF_INET, port_, error);
-  if (listenFds_[0] < 0) return false;
+  listenFds_[0] = sys::listenLoopback(false, port_, error);
+  if (listenFds_[0] == sys::kNoSock) return false;
   std::string ignored;
-  listenFds_[1] = listenOn(AF_INET6, port_, &ignored);  // where IPv6 loopback exists
-  if (!files_.log.empty()) {
-    logFd_ = ::open(files_.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  }
+  listenFds_[1] = sys::listenLoopback(true, port_, &ignored);  // where IPv6 loopback exists
+  if (!files_.log.empty()) log_ = std::make_unique<sys::AppendLog>(files_.log);
   if (!files_.pidfile.empty()) {
-    std::FILE* f = std::fopen(files_.pidfile.c_str(), "w");
-    if (f) {
-      std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
-      std::fclose(f);
-    }
+    sys::writeFile(files_.pidfile, std::to_string(sys::processId()) + "\n");
   }
   return true;
 }
 
 void Server::log(const std::string& request) {
-  if (logFd_ < 0) return;
+  if (!log_) return;
   std::string line;
   for (char c : request) {
     if (c == '\n') {
@@ -160,70 +91,46 @@ void Server::log(const std::string& request) {
     }
   }
   line += '\n';
-  // One write per line with O_APPEND: lines of two servers sharing a log never mix.
-  ssize_t w;
-  do {
-    w = ::write(logFd_, line.data(), line.size());
-  } while (w < 0 && errno == EINTR);
+  log_->writeLine(line);
 }
 
 void Server::writeState() {
   if (files_.state.empty()) return;
-  const std::string tmp = files_.state + ".tmp" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(tmp.c_str(), "w");
-  if (!f) return;
-  std::string json = car_.stateJson(port_);
-  std::fwrite(json.data(), 1, json.size(), f);
-  std::fclose(f);
-  std::rename(tmp.c_str(), files_.state.c_str());
+  const std::string tmp = files_.state + ".tmp" + std::to_string(sys::processId());
+  if (sys::writeFile(tmp, car_.stateJson(port_))) sys::replaceFile(tmp, files_.state);
 }
 
 void Server::run() {
-  struct sigaction sa {};
-  sa.sa_handler = onStopSignal;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGINT, &sa, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
+  sys::watchStopRequests();
 
   car_.takeChanged();
   writeState();
   auto lastRequest = std::chrono::steady_clock::now();
-  while (!stop_ && !gStopSignal) {
+  while (!stop_ && !sys::stopRequested()) {
     // A server whose test died without stopping it does not live for ever.
     if (idleExitSeconds_ > 0 &&
         std::chrono::steady_clock::now() - lastRequest > std::chrono::seconds(idleExitSeconds_)) {
       break;
     }
-    pollfd p[2];
-    nfds_t n = 0;
-    for (int fd : listenFds_) {
-      if (fd >= 0) p[n++] = pollfd{fd, POLLIN, 0};
-    }
-    int r = ::poll(p, n, 200);
-    if (r <= 0) continue;
-    for (nfds_t i = 0; i < n && !stop_; ++i) {
-      if (!(p[i].revents & POLLIN)) continue;
-      int c = ::accept4(p[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      lastRequest = std::chrono::steady_clock::now();
-      timeval tv{10, 0};  // a silent client must not hold the car for ever
-      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      bool reset = serve(c);
-      // The state is on disk before the client sees the connection end.
-      if (car_.takeChanged()) writeState();
-      if (reset) {
-        closeWithReset(c);
-      } else {
-        ::close(c);
-      }
+    size_t n = listenFds_[1] == sys::kNoSock ? 1 : 2;
+    sys::Sock c = sys::acceptAny(listenFds_, n, 200);
+    if (c == sys::kNoSock) continue;
+    lastRequest = std::chrono::steady_clock::now();
+    sys::setReceiveTimeout(c, 10);  // a silent client must not hold the car for ever
+    bool reset = serve(c);
+    // The state is on disk before the client sees the connection end.
+    if (car_.takeChanged()) writeState();
+    if (reset) {
+      sys::closeWithReset(c);
+    } else {
+      sys::closeSock(c);
     }
   }
   writeState();
-  if (!files_.pidfile.empty()) ::unlink(files_.pidfile.c_str());
+  if (!files_.pidfile.empty()) sys::removeFile(files_.pidfile);
 }
 
-bool Server::serve(int fd) {
+bool Server::serve(sys::Sock fd) {
   const Scenario& sc = car_.scenario();
   std::string serial;  // set once the connection is switched to a device
   bool onDevice = false;

@@ -2,9 +2,11 @@
 // connection at a time with the car's replies.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "car.h"
+#include "platform.h"
 
 namespace carsim {
 
@@ -15,29 +17,29 @@ struct ServerFiles {
   int idleExitSeconds = 900;  // quit after this long without a connection; 0: never
 };
 
-class Server {
+class Server : public sys::Runnable {
  public:
   Server(Car car, int port, ServerFiles files);
-  ~Server();
+  ~Server() override;
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
   // Binds the port; false with the reason in *error.
   bool listen(std::string* error);
-  // Serves until host:kill or SIGTERM/SIGINT; writes the final state.
-  void run();
+  // Serves until host:kill or a stop request; writes the final state.
+  void run() override;
 
  private:
   // Answers one connection; true when it is to be closed with a reset.
-  bool serve(int fd);
+  bool serve(sys::Sock fd);
   void log(const std::string& request);
   void writeState();
 
   Car car_;
   int port_;
   ServerFiles files_;
-  int listenFds_[2] = {-1, -1};
-  int logFd_ = -1;
+  sys::Sock listenFds_[2] = {sys::kNoSock, sys::kNoSock};
+  std::unique_ptr<sys::AppendLog> log_;
   bool stop_ = false;
   int idleExitSeconds_;
   std::vector<long> faultSeen_, faultHits_;

@@ -1,0 +1,267 @@
+// The client over WinHTTP: the system's trust store, TLS verification as
+// the system does it (nothing here loosens it), https only.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "https/client.h"
+
+namespace https {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxRedirects = 10;
+constexpr DWORD kPiece = 64 * 1024;
+
+struct InternetHandle {
+  HINTERNET h = nullptr;
+  explicit InternetHandle(HINTERNET raw) : h(raw) {}
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+  ~InternetHandle() {
+    if (h) WinHttpCloseHandle(h);
+  }
+};
+
+std::wstring widen(std::string_view s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(std::wstring_view s) {
+  if (s.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr,
+                              nullptr);
+  std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr,
+                        nullptr);
+  return out;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string failure(const char* step) {
+  DWORD err = GetLastError();
+  std::string text = std::string(step) + " failed: WinHTTP error " + std::to_string(err);
+  if (err == ERROR_WINHTTP_TIMEOUT) text += " (timed out)";
+  if (err == ERROR_WINHTTP_SECURE_FAILURE) text += " (the server's certificate was refused)";
+  if (err == ERROR_WINHTTP_REDIRECT_FAILED) text += " (a redirect left https)";
+  return text;
+}
+
+// The time left before an overall limit; nothing when there is none.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds limit) {
+    if (limit.count() > 0) end_ = Clock::now() + limit;
+  }
+  bool passed() const { return end_ && Clock::now() >= *end_; }
+  // Every wait of the next step ends by the deadline at the latest.
+  bool limitNextStep(HINTERNET request) const {
+    if (!end_) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end_ - Clock::now());
+    int ms = static_cast<int>(std::max<long long>(1, left.count()));
+    DWORD dms = static_cast<DWORD>(ms);
+    return WinHttpSetTimeouts(request, ms, ms, ms, ms) &&
+           WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &dms, sizeof dms);
+  }
+
+ private:
+  std::optional<Clock::time_point> end_;
+};
+
+// "Name: value" lines of the final answer; the status line is skipped.
+void parseHeaders(std::string_view raw, Response* r) {
+  bool first = true;
+  while (!raw.empty()) {
+    size_t eol = raw.find("\r\n");
+    std::string_view line = raw.substr(0, eol);
+    raw = eol == std::string_view::npos ? std::string_view() : raw.substr(eol + 2);
+    if (first) {
+      first = false;
+      continue;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    r->headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                            std::string(trimmed(line.substr(colon + 1))));
+  }
+}
+
+bool readHead(HINTERNET request, Response* r) {
+  DWORD status = 0, size = sizeof status;
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+    return false;
+  r->status = static_cast<long>(status);
+  size = 0;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return true;
+  std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1);
+  if (WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                          buf.data(), &size, WINHTTP_NO_HEADER_INDEX))
+    parseHeaders(narrow(std::wstring_view(buf.data(), size / sizeof(wchar_t))), r);
+  return true;
+}
+
+void setOption(HINTERNET h, DWORD option, DWORD value) {
+  WinHttpSetOption(h, option, &value, sizeof value);
+}
+
+Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
+                 const Request* request) {
+  Response r;
+  Deadline deadline(timeout);
+  const std::wstring wurl = widen(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wurl.c_str(), 0, 0, &parts)) {
+    r.error = failure("reading the address");
+    return r;
+  }
+  if (parts.nScheme != INTERNET_SCHEME_HTTPS) {
+    r.error = "only https addresses are fetched";
+    return r;
+  }
+  std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+  path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (path.empty()) path = L"/";
+
+  InternetHandle session(WinHttpOpen(L"vmxuninstaller", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session.h) {
+    r.error = failure("starting WinHTTP");
+    return r;
+  }
+  // Once https, always https: a redirect to plain http is refused, and a
+  // chain ends after as many hops as the Linux client allows.
+  setOption(session.h, WINHTTP_OPTION_REDIRECT_POLICY,
+            WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP);
+  setOption(session.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, kMaxRedirects);
+
+  InternetHandle connection(WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
+  if (!connection.h) {
+    r.error = failure("connecting");
+    return r;
+  }
+  InternetHandle req(WinHttpOpenRequest(connection.h, headOnly ? L"HEAD" : L"GET", path.c_str(),
+                                        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                        WINHTTP_FLAG_SECURE));
+  if (!req.h) {
+    r.error = failure("opening the request");
+    return r;
+  }
+
+  if (!deadline.limitNextStep(req.h) || !WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+    r.error = failure("sending the request");
+    return r;
+  }
+  if (!deadline.limitNextStep(req.h) || !WinHttpReceiveResponse(req.h, nullptr)) {
+    r.error = failure("receiving the answer");
+    return r;
+  }
+  if (!readHead(req.h, &r)) {
+    r.error = failure("reading the status");
+    return r;
+  }
+  // A redirect WinHTTP did not follow (to plain http, or one hop too many)
+  // is no answer, as on Linux.
+  if (r.status >= 300 && r.status < 400 && r.header("Location")) {
+    r.error = "a redirect was not followed: https only, at most " + std::to_string(kMaxRedirects) +
+              " hops";
+    return r;
+  }
+  r.responded = true;
+  if (request && request->onHead && !request->onHead(r)) return r;
+
+  if (!headOnly) {
+    // WinHTTP ends a body whose connection closed early as if it were
+    // whole: the announced length is checked here.
+    std::optional<unsigned long long> announced;
+    if (auto length = r.header("Content-Length")) {
+      char* end = nullptr;
+      unsigned long long n = std::strtoull(length->c_str(), &end, 10);
+      if (!length->empty() && *end == '\0') announced = n;
+    }
+    unsigned long long received = 0;
+    std::vector<char> buf(kPiece);
+    for (;;) {
+      if (deadline.passed()) {
+        r.error = "the transfer took longer than " + std::to_string(timeout.count()) + " ms";
+        return r;
+      }
+      DWORD got = 0;
+      if (!deadline.limitNextStep(req.h) ||
+          !WinHttpReadData(req.h, buf.data(), static_cast<DWORD>(buf.size()), &got)) {
+        r.error = failure("reading the body");
+        return r;
+      }
+      if (got == 0) break;
+      received += got;
+      if (request && request->onBody && !request->onBody(std::string_view(buf.data(), got)))
+        return r;
+    }
+    if (announced && received != *announced) {
+      r.error = "the body ended after " + std::to_string(received) + " of " +
+                std::to_string(*announced) + " bytes";
+      return r;
+    }
+  }
+  r.complete = true;
+  return r;
+}
+
+}  // namespace
+
+std::optional<std::string> Response::header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (equalsIgnoreCase(k, name)) return v;
+  }
+  return std::nullopt;
+}
+
+Response get(const Request& request) {
+  return perform(request.url, false, request.timeout, &request);
+}
+
+Response head(const std::string& url) {
+  return perform(url, true, std::chrono::milliseconds(0), nullptr);
+}
+
+}  // namespace https

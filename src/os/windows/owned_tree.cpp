@@ -1,0 +1,244 @@
+#include "os/windows/owned_tree.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "os/windows/wide.h"
+
+namespace os::win {
+namespace {
+
+struct LocalFreeDeleter {
+  void operator()(void* p) const { LocalFree(p); }
+};
+
+std::wstring withoutTrailingSeparator(const std::string& path) {
+  std::wstring w = widen(path);
+  while (w.size() > 1 && (w.back() == L'/' || w.back() == L'\\')) w.pop_back();
+  return w;
+}
+
+// The token's user, and the owner it gives new objects (an elevated
+// administrator's files belong to the Administrators group).
+struct CurrentAccount {
+  std::vector<unsigned char> user;
+  std::vector<unsigned char> owner;
+
+  PSID userSid() const {
+    return user.empty() ? nullptr : reinterpret_cast<TOKEN_USER const*>(user.data())->User.Sid;
+  }
+  PSID ownerSid() const {
+    return owner.empty() ? nullptr : reinterpret_cast<TOKEN_OWNER const*>(owner.data())->Owner;
+  }
+};
+
+std::vector<unsigned char> tokenInfo(HANDLE token, TOKEN_INFORMATION_CLASS cls) {
+  DWORD size = 0;
+  GetTokenInformation(token, cls, nullptr, 0, &size);
+  std::vector<unsigned char> buf(size);
+  if (size == 0 || !GetTokenInformation(token, cls, buf.data(), size, &size)) return {};
+  return buf;
+}
+
+CurrentAccount currentAccount() {
+  CurrentAccount a;
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return a;
+  Handle token(raw);
+  a.user = tokenInfo(token.get(), TokenUser);
+  a.owner = tokenInfo(token.get(), TokenOwner);
+  return a;
+}
+
+bool removeOne(const std::wstring& path, DWORD attrs) {
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path.c_str()) != 0;
+  if ((attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+    SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+  return DeleteFileW(path.c_str()) != 0;
+}
+
+bool removeTreeW(const std::wstring& path, DWORD attrs) {
+  // A reparse point goes as itself: a junction to the user's documents is
+  // unlinked, the documents stay.
+  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) || !(attrs & FILE_ATTRIBUTE_DIRECTORY))
+    return removeOne(path, attrs);
+  bool ok = true;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      ok = removeTreeW(path + L"\\" + name, entry.dwFileAttributes) && ok;
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  return RemoveDirectoryW(path.c_str()) != 0 && ok;
+}
+
+// "Only the current user, for this folder and everything made in it", with
+// nothing inherited from the parent: the Windows form of mode 0700.
+struct OwnerOnlyAcl {
+  std::unique_ptr<void, LocalFreeDeleter> sd;
+  PACL dacl = nullptr;
+};
+
+std::optional<OwnerOnlyAcl> ownerOnlyAcl() {
+  CurrentAccount me = currentAccount();
+  if (!me.userSid()) return std::nullopt;
+  wchar_t* rawSid = nullptr;
+  if (!ConvertSidToStringSidW(me.userSid(), &rawSid)) return std::nullopt;
+  std::unique_ptr<wchar_t, LocalFreeDeleter> sid(rawSid);
+  std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid.get()) + L")";
+  PSECURITY_DESCRIPTOR rawSd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &rawSd,
+                                                            nullptr))
+    return std::nullopt;
+  OwnerOnlyAcl acl;
+  acl.sd.reset(rawSd);
+  BOOL present = FALSE, defaulted = FALSE;
+  if (!GetSecurityDescriptorDacl(rawSd, &present, &acl.dacl, &defaulted) || !present)
+    return std::nullopt;
+  return acl;
+}
+
+// Whether the object behind an open handle belongs to the current user.
+std::optional<bool> ownedByMe(HANDLE h, const CurrentAccount& me) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR rawSd = nullptr;
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &rawSd) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::unique_ptr<void, LocalFreeDeleter> sd(rawSd);
+  if (!owner || !me.userSid()) return std::nullopt;
+  return EqualSid(owner, me.userSid()) || (me.ownerSid() && EqualSid(owner, me.ownerSid()));
+}
+
+// Opens the path itself (a reparse point as itself), folders included.
+Handle openNoFollow(const std::wstring& path, DWORD access, DWORD share) {
+  return Handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+}  // namespace
+
+bool makeOwnerOnlyDirectory(const std::string& path) {
+  auto acl = ownerOnlyAcl();
+  if (!acl) return false;
+  SECURITY_ATTRIBUTES sa{sizeof sa, acl->sd.get(), FALSE};
+  return CreateDirectoryW(withoutTrailingSeparator(path).c_str(), &sa) != 0;
+}
+
+FolderCheck checkOwnFolder(const std::string& path) {
+  Handle h = openNoFollow(withoutTrailingSeparator(path), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (!h.valid()) {
+    DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return FolderCheck::missing;
+    return FolderCheck::failed;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.get(), &info)) return FolderCheck::failed;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return FolderCheck::notAFolder;
+  auto mine = ownedByMe(h.get(), currentAccount());
+  if (!mine) return FolderCheck::failed;
+  return *mine ? FolderCheck::ok : FolderCheck::foreignOwner;
+}
+
+bool preparePrivateFolder(const std::string& path) {
+  if (makeOwnerOnlyDirectory(path)) return true;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  const std::wstring w = withoutTrailingSeparator(path);
+  // Held without delete sharing while it is judged and mended: the folder
+  // cannot be renamed or swapped for another in the meantime.
+  Handle dir = openNoFollow(w, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!dir.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(dir.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  CurrentAccount me = currentAccount();
+  auto mine = ownedByMe(dir.get(), me);
+  if (!mine || !*mine) return false;
+  // SetSecurityInfo also passes the new entry down to what the folder
+  // holds; the kernel call then states the folder's own ACL directly, which
+  // is the one Wine carries over to the Unix mode.
+  auto acl = ownerOnlyAcl();
+  if (!acl ||
+      SetSecurityInfo(dir.get(), SE_FILE_OBJECT,
+                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, acl->dacl, nullptr) != ERROR_SUCCESS ||
+      !SetKernelObjectSecurity(dir.get(), DACL_SECURITY_INFORMATION, acl->sd.get()))
+    return false;
+
+  // Whatever another account put in while the folder was open to it goes.
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileExW((w + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  bool ok = true;
+  do {
+    std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring child = w + L"\\" + name;
+    Handle h =
+        openNoFollow(child, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!h.valid()) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) continue;
+      ok = false;
+      continue;
+    }
+    auto childMine = ownedByMe(h.get(), me);
+    h.reset();
+    if (!childMine) {
+      ok = false;
+    } else if (!*childMine) {
+      ok = removeTreeW(child, entry.dwFileAttributes) && ok;
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return ok;
+}
+
+File createNew(const std::string& path) {
+  // CREATE_NEW fails on anything at the name, a dangling link included;
+  // nothing is followed.
+  HANDLE h =
+      CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return File();
+  return File(static_cast<int>(HandleToLong(h)));
+}
+
+bool removeEntry(const std::string& path) {
+  const std::wstring w = widen(path);
+  DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  }
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return removeOne(w, attrs) || GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool removeFolderTree(const std::string& path) {
+  const std::wstring w = withoutTrailingSeparator(path);
+  DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  }
+  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  return removeTreeW(w, attrs);
+}
+
+}  // namespace os::win

@@ -1,0 +1,47 @@
+// The workspace rules in Windows form: a folder that only the current user
+// may use, checked, emptied and removed without ever following a reparse
+// point (symbolic link, junction or mount point) that someone planted.
+#pragma once
+
+#include <string>
+
+#include "os/files.h"
+
+namespace os::win {
+
+// Creates the folder with a protected ACL that grants the current user
+// alone; false when anything is already at the path.
+bool makeOwnerOnlyDirectory(const std::string& path);
+
+enum class FolderCheck {
+  ok,            // a real folder, owned by the current user
+  missing,       // nothing at the path
+  notAFolder,    // a file, or a reparse point of any kind
+  foreignOwner,  // a real folder that another account owns
+  failed,        // could not be examined
+};
+
+// Looks at the path itself, not at what a reparse point there leads to.
+FolderCheck checkOwnFolder(const std::string& path);
+
+// Makes the path an owner-only folder of the current user: created so, or
+// an existing real folder that the user owns, which then gets the
+// owner-only ACL and loses every entry owned by another account.
+bool preparePrivateFolder(const std::string& path);
+
+// A file that did not exist before, created without following anything at
+// the name; closed when the name is taken.
+File createNew(const std::string& path);
+
+// Removes the entry at the path as itself (a reparse point is unlinked,
+// what it leads to stays); a real folder is not an entry. True when
+// nothing is there afterwards.
+bool removeEntry(const std::string& path);
+
+// Removes a real folder and everything in it; a reparse point met inside
+// is unlinked, never entered. False when the path is not a real folder
+// (a reparse point there included) or something stayed; nothing at the
+// path counts as removed.
+bool removeFolderTree(const std::string& path);
+
+}  // namespace os::win

@@ -1,0 +1,209 @@
+#include "os/process.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+#include "os/windows/command_line.h"
+#include "os/windows/wide.h"
+
+namespace os {
+
+namespace {
+
+// How much a left-behind background process may still add once the child
+// has ended; it is not waited for.
+constexpr size_t kDrainLimit = 1 << 20;
+constexpr DWORD kPipeBuffer = 64 * 1024;
+constexpr DWORD kPollMs = 20;
+
+// Ends a child that is still running when the scope is left early.
+class ChildGuard {
+ public:
+  explicit ChildGuard(HANDLE process) : process_(process) {}
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  ~ChildGuard() {
+    if (armed_) {
+      TerminateProcess(process_, 1);
+      WaitForSingleObject(process_, INFINITE);
+    }
+  }
+  void ended() { armed_ = false; }
+
+ private:
+  HANDLE process_;
+  bool armed_ = true;
+};
+
+// The attribute list that limits what the child inherits to the handles
+// named in it: nothing else this process has open leaks into the child
+// (or into a server the child leaves running).
+class InheritList {
+ public:
+  explicit InheritList(std::initializer_list<HANDLE> handles) : handles_(handles) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    list_ = list;
+    ok_ = UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                    handles_.size() * sizeof(HANDLE), nullptr, nullptr) != 0;
+  }
+  InheritList(const InheritList&) = delete;
+  InheritList& operator=(const InheritList&) = delete;
+  ~InheritList() {
+    if (list_) DeleteProcThreadAttributeList(list_);
+  }
+  bool ok() const { return ok_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  bool ok_ = false;
+};
+
+bool startsWithNoCase(const std::wstring& s, const std::wstring& prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::towupper(s[i]) != std::towupper(prefix[i])) return false;
+  }
+  return true;
+}
+
+// This process's environment with libraryDir first on PATH, as a block of
+// NUL-ended entries. Executables find DLLs beside themselves anyway; PATH
+// also reaches what the child starts in turn.
+std::wstring childEnvironment(const std::string& libraryDir) {
+  std::wstring block;
+  std::wstring dir = win::widen(libraryDir);
+  bool pathSeen = false;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = env; *e != L'\0'; e += wcslen(e) + 1) {
+      std::wstring entry(e);
+      if (!dir.empty() && startsWithNoCase(entry, L"PATH=")) {
+        std::wstring old = entry.substr(5);
+        entry = entry.substr(0, 5) + dir + (old.empty() ? L"" : L";" + old);
+        pathSeen = true;
+      }
+      block += entry;
+      block += L'\0';
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  if (!dir.empty() && !pathSeen) {
+    block += L"PATH=" + dir;
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
+// Reads what the pipe holds now without blocking; false once the pipe is
+// broken (every writer gone) or failed.
+bool readAvailable(HANDLE pipe, std::string* out, size_t limit) {
+  char buf[4096];
+  while (limit > 0) {
+    DWORD avail = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr)) return false;
+    if (avail == 0) return true;
+    DWORD want = static_cast<DWORD>(std::min<size_t>({sizeof buf, avail, limit}));
+    DWORD got = 0;
+    if (!ReadFile(pipe, buf, want, &got, nullptr)) return false;
+    out->append(buf, got);
+    limit -= got;
+  }
+  return true;
+}
+
+}  // namespace
+
+ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::string>& args,
+                             const std::string& libraryDir) {
+  ProcessOutcome out;
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+
+  HANDLE rawRead = nullptr, rawWrite = nullptr;
+  if (!CreatePipe(&rawRead, &rawWrite, &inheritable, kPipeBuffer)) {
+    out.error = win::errorText("pipe", GetLastError());
+    return out;
+  }
+  win::Handle readEnd(rawRead);
+  win::Handle writeEnd(rawWrite);
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+
+  win::Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inheritable, OPEN_EXISTING, 0, nullptr));
+  if (!nul.valid()) {
+    out.error = win::errorText("open NUL", GetLastError());
+    return out;
+  }
+
+  InheritList inherit{nul.get(), writeEnd.get()};
+  if (!inherit.ok()) {
+    out.error = win::errorText("cannot prepare process start", GetLastError());
+    return out;
+  }
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = nul.get();
+  si.StartupInfo.hStdOutput = writeEnd.get();
+  si.StartupInfo.hStdError = writeEnd.get();
+  si.lpAttributeList = inherit.get();
+
+  const std::wstring program = win::widen(path);
+  std::vector<std::wstring> wideArgs;
+  for (const auto& a : args) wideArgs.push_back(win::widen(a));
+  std::wstring line = win::buildCommandLine(program, wideArgs);
+  std::wstring env = childEnvironment(libraryDir);
+
+  PROCESS_INFORMATION pi{};
+  // The program is named exactly: no search along PATH, no command shell.
+  BOOL started =
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                     env.data(), nullptr, &si.StartupInfo, &pi);
+  if (!started) {
+    out.error = win::errorText("start " + path, GetLastError());
+    return out;
+  }
+  out.started = true;
+  win::Handle process(pi.hProcess);
+  win::Handle thread(pi.hThread);
+  ChildGuard child(process.get());
+  // Only the child holds the write end now: the pipe breaks when it (and
+  // whatever it left running) has closed it.
+  writeEnd.reset();
+  nul.reset();
+
+  bool pipeOpen = true;
+  for (;;) {
+    if (pipeOpen) pipeOpen = readAvailable(readEnd.get(), &out.output, kDrainLimit);
+    DWORD w = WaitForSingleObject(process.get(), pipeOpen ? kPollMs : INFINITE);
+    if (w == WAIT_OBJECT_0) break;
+    if (w == WAIT_FAILED) {
+      out.error = win::errorText("wait", GetLastError());
+      return out;
+    }
+  }
+  child.ended();
+  if (pipeOpen) readAvailable(readEnd.get(), &out.output, kDrainLimit);
+
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.get(), &code)) {
+    out.error = win::errorText("exit code", GetLastError());
+    return out;
+  }
+  // Windows has no signals: an ended process always has an exit code.
+  out.exited = true;
+  out.exitStatus = static_cast<int>(code);
+  return out;
+}
+
+}  // namespace os

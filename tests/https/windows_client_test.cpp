@@ -1,0 +1,155 @@
+// The WinHTTP client against the real loopback update server (started by
+// windows_client_run.sh, which also makes the test CA one the system
+// trusts): verification, redirects, limits and the answer's parts.
+#include "https/client.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Ports from the runner: files (trusted CA), files (unknown CA), redirect,
+// hang, cut.
+enum Server { kFiles, kRogue, kRedirect, kHang, kCut };
+
+// By name: Wine's WinHTTP matches the certificate's DNS names only, not its
+// IP address entry (Windows matches both).
+std::string url(Server s, const std::string& path, const char* host = "localhost") {
+  const char* base = std::getenv("VMX_TEST_HTTPS_PORT");
+  int port = (base ? std::atoi(base) : 18443) + s;
+  return std::string("https://") + host + ":" + std::to_string(port) + path;
+}
+
+std::string expectedBig() {
+  std::string s(700000, '\0');
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i * 7 % 251);
+  return s;
+}
+
+struct Fetched {
+  https::Response response;
+  std::string body;
+  int heads = 0;
+  std::chrono::milliseconds took{0};
+};
+
+Fetched fetch(const std::string& address, std::chrono::milliseconds timeout = 10s) {
+  Fetched f;
+  https::Request req;
+  req.url = address;
+  req.timeout = timeout;
+  req.onHead = [&](const https::Response&) {
+    ++f.heads;
+    return true;
+  };
+  req.onBody = [&](std::string_view piece) {
+    f.body.append(piece);
+    return true;
+  };
+  auto start = std::chrono::steady_clock::now();
+  f.response = https::get(req);
+  f.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  return f;
+}
+
+TEST(WinHttpClient, TrustedServerAnswersWithStatusHeadersAndBody) {
+  Fetched small = fetch(url(kFiles, "/installer/hello.txt"));
+  EXPECT_TRUE(small.response.responded) << small.response.error;
+  EXPECT_TRUE(small.response.complete);
+  EXPECT_EQ(small.response.status, 200);
+  EXPECT_EQ(small.body, "hello from the loopback server\n");
+  EXPECT_EQ(small.heads, 1);
+  EXPECT_EQ(small.response.header("content-length"), "31");
+
+  // Many pieces, in order.
+  Fetched big = fetch(url(kFiles, "/installer/big.bin"));
+  EXPECT_TRUE(big.response.complete) << big.response.error;
+  EXPECT_TRUE(big.body == expectedBig());
+
+  // An error page is an answer, with its status.
+  Fetched missing = fetch(url(kFiles, "/installer/none"));
+  EXPECT_TRUE(missing.response.responded);
+  EXPECT_EQ(missing.response.status, 404);
+
+  https::Response head = https::head(url(kFiles, "/installer/big.bin"));
+  EXPECT_TRUE(head.responded) << head.error;
+  EXPECT_TRUE(head.complete);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.header("Content-Length"), "700000");
+}
+
+TEST(WinHttpClient, RedirectsAreFollowedAndOnlyTheLastAnswerCounts) {
+  Fetched f = fetch(url(kRedirect, "/installer/hello.txt"));
+  EXPECT_TRUE(f.response.complete) << f.response.error;
+  EXPECT_EQ(f.response.status, 200);
+  EXPECT_EQ(f.body, "hello from the loopback server\n");
+  EXPECT_EQ(f.heads, 1);
+  EXPECT_FALSE(f.response.header("Location"));
+}
+
+// Each of these must end without an answer: the update check then reports
+// that the server could not be reached (8007), never a checksum.
+TEST(WinHttpClient, NoAnswerWithoutAVerifiedHttpsServer) {
+  struct Case {
+    const char* what;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"certificate from an unknown CA", url(kRogue, "/installer/hello.txt")},
+      {"host name not in the certificate",
+       url(kFiles, "/installer/hello.txt", "not-in-the-certificate.test")},
+      {"plain http", "http://localhost:18443/installer/hello.txt"},
+      {"another scheme", "ftp://localhost/installer/hello.txt"},
+      {"nothing listens", "https://localhost:1/installer/hello.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fetched f = fetch(c.address);
+    EXPECT_FALSE(f.response.responded);
+    EXPECT_FALSE(f.response.complete);
+    EXPECT_EQ(f.heads, 0);
+    EXPECT_TRUE(f.body.empty());
+    EXPECT_FALSE(f.response.error.empty());
+  }
+}
+
+TEST(WinHttpClient, ASilentServerEndsAtTheTimeLimit) {
+  Fetched f = fetch(url(kHang, "/installer/hello.txt"), 2s);
+  EXPECT_FALSE(f.response.responded);
+  EXPECT_FALSE(f.response.complete);
+  EXPECT_GE(f.took, 1900ms);
+  EXPECT_LT(f.took, 4s) << f.response.error;
+}
+
+TEST(WinHttpClient, ACutBodyOrAStopIsIncomplete) {
+  Fetched cut = fetch(url(kCut, "/installer/big.bin"));
+  EXPECT_TRUE(cut.response.responded);
+  EXPECT_FALSE(cut.response.complete);
+  EXPECT_LT(cut.body.size(), 700000u);
+
+  https::Request req;
+  req.url = url(kFiles, "/installer/big.bin");
+  req.timeout = 10s;
+  size_t got = 0;
+  req.onBody = [&](std::string_view piece) {
+    got += piece.size();
+    return got < 100000;
+  };
+  https::Response stopped = https::get(req);
+  EXPECT_TRUE(stopped.responded);
+  EXPECT_FALSE(stopped.complete);
+  EXPECT_LT(got, 700000u);
+
+  req.onHead = [](const https::Response&) { return false; };
+  got = 0;
+  stopped = https::get(req);
+  EXPECT_TRUE(stopped.responded);
+  EXPECT_FALSE(stopped.complete);
+  EXPECT_EQ(got, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Helper started by the process tests: prints each argument it received as
+// "[utf-8]" on a line of its own, whether its stdin is empty, a line on
+// stderr, and its own path when asked; exits with the code "exit=N" names.
+// "--leave-holder" first starts a copy of itself that inherits stdout and
+// sleeps ("--sleep"), as a server left behind by a tool would, and prints
+// its process id. "--replace-self FILE" puts FILE's bytes in place of this
+// running program as a self-update does; "--remove-replaced" does what the
+// next start does.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+#include "os/files.h"
+#include "os/self_path.h"
+#include "os/self_replace.h"
+
+namespace {
+
+std::string utf8(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+void put(DWORD which, const std::string& s) {
+  DWORD done = 0;
+  WriteFile(GetStdHandle(which), s.data(), static_cast<DWORD>(s.size()), &done, nullptr);
+}
+
+}  // namespace
+
+// A copy of this program that shares our stdout and outlives us.
+void leaveHolder() {
+  wchar_t self[MAX_PATH * 4];
+  GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --sleep";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    put(STD_OUTPUT_HANDLE, "holder:" + std::to_string(pi.dwProcessId) + "\n");
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring(argv[1]) == L"--sleep") {
+    Sleep(30000);
+    return 0;
+  }
+  if (argc == 3 && std::wstring(argv[1]) == L"--replace-self") {
+    auto bytes = os::readWholeFile(utf8(argv[2]));
+    auto self = os::selfExecutablePath();
+    bool ok = bytes && self && os::replaceRunningExecutable(*self, *bytes);
+    put(STD_OUTPUT_HANDLE, ok ? "replaced\n" : "not replaced\n");
+    return ok ? 0 : 1;
+  }
+  if (argc == 2 && std::wstring(argv[1]) == L"--remove-replaced") {
+    os::removeReplacedExecutable(os::selfExecutablePath().value_or(""));
+    return 0;
+  }
+  if (argc >= 2 && std::wstring(argv[1]) == L"--leave-holder") leaveHolder();
+  int code = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring a = argv[i];
+    if (a.rfind(L"exit=", 0) == 0) code = std::wcstol(a.c_str() + 5, nullptr, 10);
+    if (a == L"--self-path")
+      put(STD_OUTPUT_HANDLE, "self:" + os::selfExecutablePath().value_or("?") + "\n");
+    put(STD_OUTPUT_HANDLE, "[" + utf8(argv[i]) + "]\n");
+  }
+  char c;
+  DWORD got = 0;
+  BOOL read = ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr);
+  put(STD_OUTPUT_HANDLE, read && got == 0 ? "stdin:empty\n" : "stdin:not empty\n");
+  put(STD_ERROR_HANDLE, "to stderr\n");
+  return code;
+}

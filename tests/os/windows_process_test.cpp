@@ -1,0 +1,132 @@
+// Processes on Windows: the argument line survives the child's own
+// splitting, stdout and stderr arrive through one pipe, stdin is empty, and
+// a path with Cyrillic letters and blanks runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "os/executable_file.h"
+#include "os/process.h"
+#include "windows_support.h"
+
+namespace {
+
+const std::string kEcho = "windows_args_echo.exe";
+
+std::string expectedOutput(const std::vector<std::string>& args) {
+  std::string out;
+  for (const auto& a : args) out += "[" + a + "]\n";
+  return out + "stdin:empty\nto stderr\n";
+}
+
+TEST(WindowsProcess, ArgumentsArriveExactlyAsGiven) {
+  const std::string echo = vmxtest::programFolder() + kEcho;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"plain", {"version", "-L", "tcp:localhost:51038"}},
+      {"blanks and tabs", {"two words", "tab\there", " leading", "trailing "}},
+      {"empty arguments", {"", "between", ""}},
+      {"quotes", {"say \"hi\"", "\"", "\"\"", "ends with quote\""}},
+      {"backslashes", {"C:\\dir\\", "\\\\server\\share\\", "a\\\\b", "a\\\"b", "x \\\\", "\\"}},
+      {"backslashes before a closing quote", {"dir with blank\\", "two\\\\ \\\\"}},
+      {"Cyrillic", {"Пётр Иванов", "Загрузки\\adb.exe", "ё"}},
+      {"shell characters stay literal", {"a&b", "|", "%PATH%", "^", "<x>", "!x!"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    os::ProcessOutcome out = os::runAndCollect(echo, c.args, "");
+    ASSERT_TRUE(out.started) << out.error;
+    EXPECT_TRUE(out.exited);
+    EXPECT_EQ(out.exitStatus, 0);
+    EXPECT_EQ(out.output, expectedOutput(c.args));
+  }
+}
+
+TEST(WindowsProcess, ExitCodeAndOutputFromAFolderWithCyrillicAndBlanks) {
+  vmxtest::UserFolder folder;
+  const std::string copy = folder / "adb tools.exe";
+  ASSERT_TRUE(CopyFileW(vmxtest::widen(vmxtest::programFolder() + kEcho).c_str(),
+                        vmxtest::widen(copy).c_str(), FALSE));
+  std::string why;
+  EXPECT_TRUE(os::isExecutableFile(copy, &why)) << why;
+
+  os::ProcessOutcome out = os::runAndCollect(copy, {"--self-path", "exit=3"}, folder.path());
+  ASSERT_TRUE(out.started) << out.error;
+  EXPECT_TRUE(out.exited);
+  EXPECT_EQ(out.exitStatus, 3);
+  EXPECT_EQ(out.output, "self:" + copy + "\n[--self-path]\n[exit=3]\nstdin:empty\nto stderr\n");
+
+  // Large exit codes come back whole.
+  out = os::runAndCollect(copy, {"exit=259"}, "");
+  EXPECT_EQ(out.exitStatus, 259);
+}
+
+// The child leaves a process behind that holds the output pipe open, as
+// adb's start-server may: collecting ends with the child, not with it.
+TEST(WindowsProcess, AProcessLeftBehindDoesNotHoldTheCollectorUp) {
+  const std::string echo = vmxtest::programFolder() + kEcho;
+  auto started = std::chrono::steady_clock::now();
+  os::ProcessOutcome out = os::runAndCollect(echo, {"--leave-holder", "exit=7"}, "");
+  auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(out.started) << out.error;
+  EXPECT_EQ(out.exitStatus, 7);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_NE(out.output.find("[--leave-holder]\n[exit=7]\nstdin:empty\nto stderr\n"),
+            std::string::npos)
+      << out.output;
+
+  size_t at = out.output.find("holder:");
+  ASSERT_NE(at, std::string::npos) << out.output;
+  DWORD pid = std::stoul(out.output.substr(at + 7));
+  HANDLE holder = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(WaitForSingleObject(holder, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still there
+  TerminateProcess(holder, 0);
+  WaitForSingleObject(holder, 5000);
+  CloseHandle(holder);
+}
+
+// A self-update as the program makes it: the running program ends as
+// ".bak", the new bytes at its path, and the next start deletes the ".bak".
+TEST(WindowsProcess, ARunningProgramIsReplacedAndItsBackupGoesAtTheNextStart) {
+  vmxtest::UserFolder folder;
+  const std::string exe = folder / "vmx-uninstaller-win.exe";
+  const std::string old = vmxtest::readFile(vmxtest::programFolder() + kEcho);
+  ASSERT_TRUE(vmxtest::writeFile(exe, old));
+  // Still a program, told apart by what follows its image.
+  const std::string fresh = old + "-- the new build --";
+  ASSERT_TRUE(vmxtest::writeFile(folder / "downloaded", fresh));
+
+  os::ProcessOutcome out = os::runAndCollect(exe, {"--replace-self", folder / "downloaded"}, "");
+  EXPECT_EQ(out.output, "replaced\n");
+  EXPECT_EQ(out.exitStatus, 0);
+  EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+  EXPECT_TRUE(vmxtest::readFile(exe + ".bak") == old);
+
+  out = os::runAndCollect(exe, {"--remove-replaced"}, "");
+  EXPECT_EQ(out.exitStatus, 0);
+  EXPECT_EQ(GetFileAttributesW(vmxtest::widen(exe + ".bak").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+}
+
+TEST(WindowsProcess, WhatCannotRunSaysWhy) {
+  vmxtest::UserFolder folder;
+  std::string why;
+  EXPECT_FALSE(os::isExecutableFile(folder / "missing.exe", &why));
+  EXPECT_NE(why.find("missing.exe"), std::string::npos);
+  EXPECT_FALSE(os::isExecutableFile(folder.path(), &why));
+
+  os::ProcessOutcome out = os::runAndCollect(folder / "missing.exe", {"x"}, "");
+  EXPECT_FALSE(out.started);
+  EXPECT_FALSE(out.error.empty());
+
+  // A text file is no program, whatever its name.
+  ASSERT_TRUE(vmxtest::writeFile(folder / "fake.exe", "echo not a program"));
+  out = os::runAndCollect(folder / "fake.exe", {}, "");
+  EXPECT_FALSE(out.started);
+}
+
+}  // namespace

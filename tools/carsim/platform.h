@@ -1,0 +1,77 @@
+// What the simulated car needs from the system, one implementation per
+// platform: loopback sockets, whole-line appends to a log, stop requests,
+// and starting a server that outlives its starter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace carsim::sys {
+
+using Sock = std::intptr_t;
+constexpr Sock kNoSock = -1;
+
+// Listens on the IPv4 (or IPv6) loopback address only.
+Sock listenLoopback(bool v6, int port, std::string* error);
+// Waits up to timeoutMs for a connection on any of the listeners and
+// accepts it; kNoSock when none came.
+Sock acceptAny(const Sock* listeners, size_t n, int timeoutMs);
+// Some server answers on the IPv4 loopback port.
+Sock connectLoopback(int port);
+void setReceiveTimeout(Sock s, int seconds);
+// false once the peer is gone; never raises a signal.
+bool sendAll(Sock s, const char* p, size_t n);
+// Bytes read, 0 at the peer's close, negative on error or time-out.
+long recvSome(Sock s, char* buf, size_t max);
+void closeSock(Sock s);
+// Closes so that the peer sees a reset rather than an orderly end.
+void closeWithReset(Sock s);
+
+// A request to stop (SIGTERM or SIGINT; Ctrl+C or Ctrl+Break on Windows)
+// is remembered from the call on.
+void watchStopRequests();
+bool stopRequested();
+
+long processId();
+
+// A file opened for appending; each line goes in one write, so lines of two
+// servers sharing the file never mix.
+class AppendLog {
+ public:
+  explicit AppendLog(const std::string& path);
+  ~AppendLog();
+  AppendLog(const AppendLog&) = delete;
+  AppendLog& operator=(const AppendLog&) = delete;
+  void writeLine(const std::string& line);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// Writes the whole text to path, replacing what was there.
+bool writeFile(const std::string& path, const std::string& text);
+// Moves from over to, replacing it.
+bool replaceFile(const std::string& from, const std::string& to);
+void removeFile(const std::string& path);
+
+// Serves the car: something that listens already, runs until stopped.
+class Runnable {
+ public:
+  virtual ~Runnable() = default;
+  virtual void run() = 0;
+};
+using ServerMaker = std::function<std::unique_ptr<Runnable>(int port, std::string* error)>;
+
+// "start-server": returns 0 once a detached server made by make listens on
+// the port (printing what adb prints), 1 with the reason on stderr when it
+// could not start. argv0 is how this program was started.
+int startDetached(const char* argv0, int port, const ServerMaker& make);
+
+// The detached side, on platforms where startDetached starts this program
+// again: true with *exitCode when the command line asked for it.
+bool runDetachedIfAsked(int argc, char** argv, const ServerMaker& make, int* exitCode);
+
+}  // namespace carsim::sys
