@@ -20,8 +20,9 @@ bool isShownAsIs(char32_t c) {
   if (c >= 0xA0 && c <= 0x24F) return true;     // Latin-1 letters, Latin Extended
   if (c >= 0x370 && c <= 0x52F) return true;    // Greek, Cyrillic
   if (c >= 0x2010 && c <= 0x2027) return true;  // dashes, quotes, bullets
-  if (c >= 0x2030 && c <= 0x205E) return true;
-  return c == 0xFFFD;
+  // Undecodable bytes (read as U+FFFD) show as '?' like any other
+  // character the program does not draw as itself.
+  return c >= 0x2030 && c <= 0x205E;
 }
 
 }  // namespace

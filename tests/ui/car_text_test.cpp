@@ -33,8 +33,8 @@ TEST(CarText, NothingThatSteersTheScreenPasses) {
       {"overlong bracket",
        "a\xC1\x9B"
        "b",
-       "a\uFFFD\uFFFDb"},
-      {"surrogate", "a\xED\xA0\x80", "a\uFFFD\uFFFD\uFFFD"},
+       "a??b"},
+      {"surrogate", "a\xED\xA0\x80", "a???"},
       {"two-cell and other scripts", "a中😀b", "a??b"},
       {"Cyrillic, Latin, dashes kept", "Ёж — café", "Ёж — café"},
   };
