@@ -1,4 +1,4 @@
-#include "https/trust.h"
+#include "https/posix/trust.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>

@@ -1,4 +1,5 @@
 #include "https/client.h"
+#include "https/perform.h"
 
 #include <curl/curl.h>
 
@@ -7,10 +8,12 @@
 #include <memory>
 #include <mutex>
 
-#include "https/trust.h"
+#include "https/posix/trust.h"
 
 namespace https {
 namespace {
+
+using detail::trimmed;
 
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -20,22 +23,6 @@ using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
 }
 
 struct Transfer {
@@ -96,6 +83,10 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+}  // namespace
+
+namespace detail {
+
 Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
                  const Request* request) {
   globalInit();
@@ -142,21 +133,5 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   return t.response;
 }
 
-}  // namespace
-
-std::optional<std::string> Response::header(std::string_view name) const {
-  for (const auto& [k, v] : headers) {
-    if (equalsIgnoreCase(k, name)) return v;
-  }
-  return std::nullopt;
-}
-
-Response get(const Request& request) {
-  return perform(request.url, false, request.timeout, &request);
-}
-
-Response head(const std::string& url) {
-  return perform(url, true, std::chrono::milliseconds(0), nullptr);
-}
-
+}  // namespace detail
 }  // namespace https

@@ -1,12 +1,8 @@
 // The client over WinHTTP: the system's trust store, TLS verification as
 // the system does it (nothing here loosens it), https only.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+// wide.h brings <windows.h>, which <winhttp.h> needs first.
+#include "os/windows/wide.h"
+
 #include <winhttp.h>
 
 #include <algorithm>
@@ -16,9 +12,14 @@
 #include <vector>
 
 #include "https/client.h"
+#include "https/perform.h"
 
 namespace https {
 namespace {
+
+using detail::trimmed;
+using os::win::narrow;
+using os::win::widen;
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,41 +35,6 @@ struct InternetHandle {
     if (h) WinHttpCloseHandle(h);
   }
 };
-
-std::wstring widen(std::string_view s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(std::wstring_view s) {
-  if (s.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr,
-                        nullptr);
-  return out;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 std::string failure(const char* step) {
   DWORD err = GetLastError();
@@ -138,6 +104,10 @@ bool readHead(HINTERNET request, Response* r) {
 void setOption(HINTERNET h, DWORD option, DWORD value) {
   WinHttpSetOption(h, option, &value, sizeof value);
 }
+
+}  // namespace
+
+namespace detail {
 
 Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
                  const Request* request) {
@@ -247,21 +217,5 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   return r;
 }
 
-}  // namespace
-
-std::optional<std::string> Response::header(std::string_view name) const {
-  for (const auto& [k, v] : headers) {
-    if (equalsIgnoreCase(k, name)) return v;
-  }
-  return std::nullopt;
-}
-
-Response get(const Request& request) {
-  return perform(request.url, false, request.timeout, &request);
-}
-
-Response head(const std::string& url) {
-  return perform(url, true, std::chrono::milliseconds(0), nullptr);
-}
-
+}  // namespace detail
 }  // namespace https
