@@ -5,9 +5,10 @@
 # act, and Escape, Ctrl+C and a fatal last line each hand the pane back clean.
 set -u
 run=$1 prefix=$2 demo=$3
-socket="vmx-console-$$"
+socket=""
+runs=0
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -17,14 +18,17 @@ fail() {
 # Rows without trailing blanks (and without the CR a Windows program ends lines with).
 trimmed() { sed 's/\r$//; s/ *$//' "$1"; }
 
-pane() { tmux -L "$socket" capture-pane -p "$@" -t demo; }
+pane() { tmux -S "$socket" capture-pane -p "$@" -t demo; }
 
 # start COLUMNS ROWS [ARGS...]: the demo in a fresh pane, then its status.
 start() {
   local w=$1 h=$2
   shift 2
-  tmux -L "$socket" kill-server 2>/dev/null
-  tmux -L "$socket" new-session -d -s demo -x "$w" -y "$h" \
+  # A server of its own each time: one just told to end may still hold a socket.
+  [ -n "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null
+  runs=$((runs + 1))
+  socket="$work/tmux-$runs"
+  tmux -S "$socket" new-session -d -s demo -x "$w" -y "$h" \
     "$run $prefix $demo $*; echo EXIT=\$?; sleep 60"
 }
 
@@ -64,16 +68,16 @@ wait_for "160x48" && {
     grep -q "$sgr" "$work/colours" || fail "colour $sgr missing"
   done
   for key in Tab:tab Up:up Down:down Left:left Right:right Enter:enter; do
-    tmux -L "$socket" send-keys -t demo "${key%%:*}"
+    tmux -S "$socket" send-keys -t demo "${key%%:*}"
     wait_for "Последняя клавиша: ${key#*:} "
   done
-  tmux -L "$socket" send-keys -t demo Escape
+  tmux -S "$socket" send-keys -t demo Escape
   clean_exit 0
 }
 
 start 160 48
 wait_for "160x48" && {
-  tmux -L "$socket" send-keys -t demo C-c
+  tmux -S "$socket" send-keys -t demo C-c
   clean_exit 0
 }
 
@@ -81,7 +85,7 @@ wait_for "160x48" && {
 # report a window the terminal does not have.
 start 120 30
 wait_for "120x30" && {
-  tmux -L "$socket" send-keys -t demo Escape
+  tmux -S "$socket" send-keys -t demo Escape
   clean_exit 0
 }
 
