@@ -2,7 +2,8 @@
 # windows_console_wine_test.sh WINE_RUN PREFIX DEMO_EXE
 # The Windows console back end under Wine in tmux: the full screen matches
 # the same drawing on a headless screen cell for cell, colours arrive, keys
-# act, and Escape, Ctrl+C and a fatal last line each hand the pane back clean.
+# act, the 160x48 request reaches the terminal, and Escape, Ctrl+C and a
+# fatal last line each hand the pane back clean.
 set -u
 run=$1 prefix=$2 demo=$3
 socket=""
@@ -29,7 +30,9 @@ start() {
   runs=$((runs + 1))
   socket="$work/tmux-$runs"
   tmux -S "$socket" new-session -d -s demo -x "$w" -y "$h" \
-    "$run $prefix $demo $*; echo EXIT=\$?; sleep 60"
+    "sleep 0.5; $run $prefix $demo $*; echo EXIT=\$?; sleep 60"
+  # Everything the console sends to the terminal, escape sequences included.
+  tmux -S "$socket" pipe-pane -t demo "cat >$work/raw-$runs"
 }
 
 # wait_for TEXT: until the pane shows TEXT (15 s at most).
@@ -73,6 +76,7 @@ wait_for "160x48" && {
   done
   tmux -S "$socket" send-keys -t demo Escape
   clean_exit 0
+  grep -qF $'\e[8;48;160t' "$work/raw-$runs" || fail "no request for a 160x48 window reached the terminal"
 }
 
 start 160 48
