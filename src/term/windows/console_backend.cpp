@@ -132,18 +132,23 @@ ConsoleBackend::~ConsoleBackend() {
 }
 
 bool ConsoleBackend::readSize() {
+  const HANDLE output = screen_ ? screen_ : outputHandle();
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(screen_ ? screen_ : outputHandle(), &info)) return false;
+  if (!GetConsoleScreenBufferInfo(output, &info)) return false;
   const int w = info.srWindow.Right - info.srWindow.Left + 1;
   const int h = info.srWindow.Bottom - info.srWindow.Top + 1;
-  if (w == width_ && h == height_) return false;
+  if (screen_ && (info.dwSize.X != w || info.srWindow.Left != 0 || info.srWindow.Top != 0)) {
+    // The program's buffer stays as wide as the window and the window at
+    // its top, whatever the user scrolled or dragged.
+    SetConsoleScreenBufferSize(screen_, COORD{SHORT(w), info.dwSize.Y});
+    SMALL_RECT top{0, 0, SHORT(w - 1), SHORT(h - 1)};
+    SetConsoleWindowInfo(screen_, TRUE, &top);
+    GetConsoleScreenBufferInfo(screen_, &info);
+  }
+  const bool moved = info.srWindow.Left != left_ || info.srWindow.Top != top_;
   left_ = info.srWindow.Left;
   top_ = info.srWindow.Top;
-  // The buffer follows the window, so that nothing scrolls out of sight.
-  if (screen_ && (info.dwSize.X != w || info.dwSize.Y != h) &&
-      SetConsoleScreenBufferSize(screen_, COORD{SHORT(w), SHORT(h)})) {
-    left_ = top_ = 0;
-  }
+  if (w == width_ && h == height_ && !moved) return false;
   width_ = w;
   height_ = h;
   return true;
@@ -170,10 +175,15 @@ bool ConsoleBackend::start(std::string* error) {
     *error = "the console cannot show the screen (no screen buffer)";
     return false;
   }
-  // Exactly the visible window, so nothing scrolls.
-  const COORD window{SHORT(info.srWindow.Right - info.srWindow.Left + 1),
-                     SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
-  SetConsoleScreenBufferSize(screen, window);
+  // As wide as the window; as tall as the tallest window the console can
+  // show, so that the user can still make the window taller (a window is
+  // never larger than its buffer). A console in a terminal offers just the
+  // terminal's size.
+  const COORD largest = GetLargestConsoleWindowSize(output);
+  COORD size{SHORT(info.srWindow.Right - info.srWindow.Left + 1),
+             SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  if (largest.Y > size.Y) size.Y = largest.Y;
+  SetConsoleScreenBufferSize(screen, size);
   SetConsoleTextAttribute(screen, info.wAttributes);
   CONSOLE_CURSOR_INFO cursor{};
   cursor.dwSize = 25;
@@ -202,7 +212,7 @@ bool ConsoleBackend::start(std::string* error) {
   }
   SetConsoleCtrlHandler(onControl, TRUE);
   started_ = true;
-  width_ = height_ = 0;
+  width_ = height_ = left_ = top_ = 0;
   shown_ = Screen();
   readSize();
   bool startReader = false;
