@@ -53,7 +53,7 @@ BOOL WINAPI onControl(DWORD event) {
     default:
       // The console is closing or the user logs off: the process ends after
       // this returns, so the console is given back now.
-      restoreTerminalNow();
+      restoreConsoleBeforeEnd();
       return FALSE;
   }
 }
@@ -92,48 +92,27 @@ void readInput(HANDLE input, std::shared_ptr<ConsoleBackend::Shared> shared) {
   }
 }
 
-void appendUtf16(std::wstring& out, char32_t ch) {
-  // Characters that would move the cursor or start a sequence are never sent.
-  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-    ch = U'\uFFFD';
+// One console cell holds one UTF-16 unit: characters outside the basic plane
+// and those that would move the cursor are shown as a replacement mark.
+wchar_t cellChar(char32_t ch) {
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch > 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+    return L'\uFFFD';
   }
-  if (ch >= 0x10000) {
-    ch -= 0x10000;
-    out.push_back(wchar_t(0xD800 + (ch >> 10)));
-    out.push_back(wchar_t(0xDC00 + (ch & 0x3FF)));
-  } else {
-    out.push_back(wchar_t(ch));
-  }
+  return wchar_t(ch);
 }
 
-// SGR parameters for a colour as a 256-colour terminal shows it.
-void appendColor(std::wstring& out, Color c, bool background) {
-  const int index = nearestTerminalColor(c, 256);
-  if (index < 0) {
-    out += background ? L"49" : L"39";
-  } else if (index < 8) {
-    out += std::to_wstring((background ? 40 : 30) + index);
-  } else if (index < 16) {
-    out += std::to_wstring((background ? 100 : 90) + index - 8);
-  } else {
-    out += background ? L"48;5;" : L"38;5;";
-    out += std::to_wstring(index);
-  }
+// The console's 16 colours: terminal colour i has red in bit 0, green in
+// bit 1, blue in bit 2 and brightness in bit 3; the console keeps blue in
+// bit 0 and red in bit 2.
+WORD consoleColor(Color c, WORD fallback) {
+  const int i = nearestTerminalColor(c, 16);
+  if (i < 0) return fallback;
+  return WORD(((i & 1) ? 4 : 0) | (i & 2) | ((i & 4) ? 1 : 0) | (i & 8));
 }
 
-bool writeAll(HANDLE output, const std::wstring& text) {
-  // One call per frame where the console takes it: a sequence cut between
-  // two calls is not put together again by every console (Wine's is not).
-  size_t done = 0;
-  while (done < text.size()) {
-    DWORD written = 0;
-    const DWORD left = DWORD(text.size() - done);
-    if (!WriteConsoleW(output, text.data() + done, left, &written, nullptr) || written == 0) {
-      return false;
-    }
-    done += written;
-  }
-  return true;
+WORD cellAttributes(const Cell& c, WORD defaults) {
+  return WORD(consoleColor(c.fg, defaults & 0x0F) |
+              (consoleColor(c.bg, (defaults >> 4) & 0x0F) << 4));
 }
 
 HANDLE inputHandle() {
@@ -153,11 +132,23 @@ ConsoleBackend::~ConsoleBackend() {
 }
 
 bool ConsoleBackend::readSize() {
+  const HANDLE output = screen_ ? screen_ : outputHandle();
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(outputHandle(), &info)) return false;
+  if (!GetConsoleScreenBufferInfo(output, &info)) return false;
   const int w = info.srWindow.Right - info.srWindow.Left + 1;
   const int h = info.srWindow.Bottom - info.srWindow.Top + 1;
-  if (w == width_ && h == height_) return false;
+  if (screen_ && (info.dwSize.X != w || info.srWindow.Left != 0 || info.srWindow.Top != 0)) {
+    // The program's buffer stays as wide as the window and the window at
+    // its top, whatever the user scrolled or dragged.
+    SetConsoleScreenBufferSize(screen_, COORD{SHORT(w), info.dwSize.Y});
+    SMALL_RECT top{0, 0, SHORT(w - 1), SHORT(h - 1)};
+    SetConsoleWindowInfo(screen_, TRUE, &top);
+    GetConsoleScreenBufferInfo(screen_, &info);
+  }
+  const bool moved = info.srWindow.Left != left_ || info.srWindow.Top != top_;
+  left_ = info.srWindow.Left;
+  top_ = info.srWindow.Top;
+  if (w == width_ && h == height_ && !moved) return false;
   width_ = w;
   height_ = h;
   return true;
@@ -166,30 +157,63 @@ bool ConsoleBackend::readSize() {
 bool ConsoleBackend::start(std::string* error) {
   const HANDLE input = inputHandle();
   const HANDLE output = outputHandle();
-  ConsoleModes saved;
+  ConsoleState saved;
   saved.input = input;
   saved.output = output;
-  if (!GetConsoleMode(input, &saved.inputMode) || !GetConsoleMode(output, &saved.outputMode)) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleMode(input, &saved.inputMode) || !GetConsoleMode(output, &saved.outputMode) ||
+      !GetConsoleScreenBufferInfo(output, &info)) {
     *error = "standard input and output must be a console";
     return false;
   }
-  if (!SetConsoleMode(output, saved.outputMode | ENABLE_PROCESSED_OUTPUT |
-                                  ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                                  DISABLE_NEWLINE_AUTO_RETURN)) {
-    *error = "the console cannot show the screen (no virtual terminal sequences)";
+  // A screen buffer of the program's own is the console's alternate screen:
+  // the previous one is shown again on the way out.
+  const HANDLE screen =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (screen == INVALID_HANDLE_VALUE) {
+    *error = "the console cannot show the screen (no screen buffer)";
     return false;
   }
-  // Keys as records, Ctrl+C as a key where the console allows it, size changes as events.
-  SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+  // As wide as the window; as tall as the tallest window the console can
+  // show, so that the user can still make the window taller (a window is
+  // never larger than its buffer). A console in a terminal offers just the
+  // terminal's size.
+  const COORD largest = GetLargestConsoleWindowSize(output);
+  COORD size{SHORT(info.srWindow.Right - info.srWindow.Left + 1),
+             SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  if (largest.Y > size.Y) size.Y = largest.Y;
+  SetConsoleScreenBufferSize(screen, size);
+  SetConsoleTextAttribute(screen, info.wAttributes);
+  CONSOLE_CURSOR_INFO cursor{};
+  cursor.dwSize = 25;
+  cursor.bVisible = FALSE;
+  SetConsoleCursorInfo(screen, &cursor);
+  defaults_ = info.wAttributes;
+  saved.inputCodePage = GetConsoleCP();
+  saved.outputCodePage = GetConsoleOutputCP();
   armConsoleGuard(saved);
+  if (!SetConsoleActiveScreenBuffer(screen)) {
+    restoreTerminalNow();
+    disarmConsoleGuard();
+    CloseHandle(screen);
+    *error = "the console cannot show the screen";
+    return false;
+  }
+  screen_ = screen;
+  // Narrow text (a last error line) is UTF-8 like the rest of the program.
+  SetConsoleCP(CP_UTF8);
+  SetConsoleOutputCP(CP_UTF8);
+  // Keys as records, Ctrl+C through the control handler, size changes as events.
+  SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
   {
     std::lock_guard<std::mutex> lock(currentMutex);
     current = shared_;
   }
   SetConsoleCtrlHandler(onControl, TRUE);
   started_ = true;
-  writeAll(output, L"\x1b[?1049h\x1b[?25l\x1b[2J");
-  width_ = height_ = 0;
+  width_ = height_ = left_ = top_ = 0;
+  shown_ = Screen();
   readSize();
   bool startReader = false;
   shared_->post([&] {
@@ -206,6 +230,8 @@ void ConsoleBackend::finish() {
   restoreTerminalNow();
   disarmConsoleGuard();
   SetConsoleCtrlHandler(onControl, FALSE);
+  CloseHandle(screen_);
+  screen_ = nullptr;
   std::lock_guard<std::mutex> lock(currentMutex);
   if (current == shared_) current.reset();
 }
@@ -242,40 +268,39 @@ void ConsoleBackend::wake() {
   shared_->post([&] { shared_->woken = true; });
 }
 
+// Cells are written with WriteConsoleOutputW, each changed stretch of a row
+// as one rectangle: cell-exact on every console, the bottom-right cell
+// included, and no escape sequence for the console to parse (Wine's parser
+// loses sequences in long writes).
 void ConsoleBackend::flush(const Screen& screen) {
   if (!started_) return;
   const bool same = shown_.width() == screen.width() && shown_.height() == screen.height();
   const int h = screen.height() < height_ ? screen.height() : height_;
   const int w = screen.width() < width_ ? screen.width() : width_;
-  std::wstring out;
-  if (!same) out += L"\x1b[0m\x1b[2J";
-  bool haveColors = false;
-  Color fg;
-  Color bg;
+  bool shown = false;
+  const auto hold = holdShownScreen(&shown);
+  if (!shown) return;
+  std::vector<CHAR_INFO> row;
   for (int y = 0; y < h; ++y) {
-    int cursorX = -1;  // where the cursor is on this row after the last cell written
-    for (int x = 0; x < w; ++x) {
-      const Cell& c = screen.at(x, y);
-      if (same && shown_.at(x, y) == c) continue;
-      if (cursorX != x) {
-        out += L"\x1b[" + std::to_wstring(y + 1) + L";" + std::to_wstring(x + 1) + L"H";
-      }
-      if (!haveColors || c.fg != fg || c.bg != bg) {
-        out += L"\x1b[";
-        appendColor(out, c.fg, false);
-        out += L";";
-        appendColor(out, c.bg, true);
-        out += L"m";
-        fg = c.fg;
-        bg = c.bg;
-        haveColors = true;
-      }
-      appendUtf16(out, c.ch);
-      cursorX = x + 1;
+    int first = 0;
+    int last = w - 1;
+    if (same) {
+      while (first < w && shown_.at(first, y) == screen.at(first, y)) ++first;
+      if (first == w) continue;
+      while (last > first && shown_.at(last, y) == screen.at(last, y)) --last;
     }
+    row.clear();
+    for (int x = first; x <= last; ++x) {
+      const Cell& c = screen.at(x, y);
+      CHAR_INFO ci;
+      ci.Char.UnicodeChar = cellChar(c.ch);
+      ci.Attributes = cellAttributes(c, defaults_);
+      row.push_back(ci);
+    }
+    SMALL_RECT rect{SHORT(left_ + first), SHORT(top_ + y), SHORT(left_ + last), SHORT(top_ + y)};
+    WriteConsoleOutputW(screen_, row.data(), COORD{SHORT(row.size()), 1}, COORD{0, 0}, &rect);
   }
   shown_ = screen;
-  if (!out.empty()) writeAll(outputHandle(), out);
 }
 
 }  // namespace term

@@ -1,5 +1,6 @@
-// The Windows console: the screen written as UTF-16 with VT sequences, only
-// changed cells; keys read by a thread of their own that blocks in the
+// The Windows console: a screen buffer of the program's own shown while it
+// runs, only changed cells written into it as UTF-16 cells with the
+// console's colours; keys read by a thread of their own that blocks in the
 // console's input (a wait on the input handle never returns under Wine) and
 // hands key records to the event loop; Ctrl+C and console close through the
 // console's control handler.
@@ -31,6 +32,10 @@ class ConsoleBackend : public Backend {
   bool readSize();
 
   std::shared_ptr<Shared> shared_;
+  void* screen_ = nullptr;  // the program's screen buffer while started
+  int left_ = 0;            // where the window is in the buffer
+  int top_ = 0;
+  unsigned short defaults_ = 7;  // the console's own colours, for the default colour
   bool started_ = false;
   int width_ = 0;
   int height_ = 0;

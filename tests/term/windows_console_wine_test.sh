@@ -1,0 +1,105 @@
+#!/bin/bash
+# windows_console_wine_test.sh WINE_RUN PREFIX DEMO_EXE
+# The Windows console back end under Wine in tmux: the full screen matches
+# the same drawing on a headless screen cell for cell, colours arrive, keys
+# act, the 160x48 request reaches the terminal, and Escape, Ctrl+C and a
+# fatal last line each hand the pane back clean.
+set -u
+run=$1 prefix=$2 demo=$3
+socket=""
+runs=0
+work=$(mktemp -d)
+trap '[ -n "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Rows without trailing blanks (and without the CR a Windows program ends lines with).
+trimmed() { sed 's/\r$//; s/ *$//' "$1"; }
+
+pane() { tmux -S "$socket" capture-pane -p "$@" -t demo; }
+
+# start COLUMNS ROWS [ARGS...]: the demo in a fresh pane, then its status.
+start() {
+  local w=$1 h=$2
+  shift 2
+  # A server of its own each time: one just told to end may still hold a socket.
+  [ -n "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null
+  runs=$((runs + 1))
+  socket="$work/tmux-$runs"
+  tmux -S "$socket" new-session -d -s demo -x "$w" -y "$h" \
+    "sleep 0.5; $run $prefix $demo $*; echo EXIT=\$?; sleep 60"
+  # Everything the console sends to the terminal, escape sequences included.
+  tmux -S "$socket" pipe-pane -t demo "cat >$work/raw-$runs"
+}
+
+# wait_for TEXT: until the pane shows TEXT (15 s at most).
+wait_for() {
+  for _ in $(seq 150); do
+    pane | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the pane never showed '$1'"
+  pane | sed -n '1,5p;$p'
+  return 1
+}
+
+# clean_exit STATUS: the pane holds the shell again: the status line and
+# nothing else, no escape sequence shown as text.
+clean_exit() {
+  wait_for "EXIT=$1" || return
+  pane >"$work/after"
+  if grep -v '^ *$' "$work/after" | grep -qv "^EXIT=$1\$"; then
+    fail "the program's screen or stray text stayed in the pane after exit"
+    grep -v '^ *$' "$work/after" | head -3
+  fi
+  grep -qE '\[[0-9;?]*[A-Za-z]' "$work/after" && fail "an escape sequence shows as text"
+}
+
+# The headless screen of the same drawing (also makes the Wine prefix).
+"$run" "$prefix" "$demo" --print 160 48 >"$work/expected" || fail "--print failed"
+
+start 160 48
+wait_for "160x48" && {
+  pane >"$work/shown"
+  diff <(trimmed "$work/expected") <(trimmed "$work/shown") >"$work/diff" ||
+    { fail "the console differs from the headless screen"; head -6 "$work/diff"; }
+  pane -e >"$work/colours"
+  for sgr in '\[93m' '\[44m' '\[91m' '\[92m' '\[96m'; do
+    grep -q "$sgr" "$work/colours" || fail "colour $sgr missing"
+  done
+  for key in Tab:tab Up:up Down:down Left:left Right:right Enter:enter; do
+    tmux -S "$socket" send-keys -t demo "${key%%:*}"
+    wait_for "Последняя клавиша: ${key#*:} "
+  done
+  tmux -S "$socket" send-keys -t demo Escape
+  clean_exit 0
+  grep -qF $'\e[8;48;160t' "$work/raw-$runs" || fail "no request for a 160x48 window reached the terminal"
+}
+
+start 160 48
+wait_for "160x48" && {
+  tmux -S "$socket" send-keys -t demo C-c
+  clean_exit 0
+}
+
+# A smaller terminal: the request for 160x48 must not make the console
+# report a window the terminal does not have.
+start 120 30
+wait_for "120x30" && {
+  tmux -S "$socket" send-keys -t demo Escape
+  clean_exit 0
+}
+
+start 160 48 --fail
+wait_for "EXIT=1" && {
+  pane >"$work/after"
+  grep -qx "fatal: the last line after the screen *" "$work/after" ||
+    fail "the last line is not readable after the screen"
+  grep -q "160x48" "$work/after" && fail "the program's screen stayed in the pane"
+}
+
+[ "$failures" -eq 0 ] && echo "all console checks passed"
+[ "$failures" -eq 0 ]
