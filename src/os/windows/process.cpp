@@ -171,11 +171,10 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
 
   PROCESS_INFORMATION pi{};
   // The program is named exactly: no search along PATH, no command shell.
-  BOOL started =
-      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                     env.data(), currentDir.empty() ? nullptr : currentDir.c_str(),
-                     &si.StartupInfo, &pi);
+  BOOL started = CreateProcessW(
+      program.c_str(), line.data(), nullptr, nullptr, TRUE,
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, env.data(),
+      currentDir.empty() ? nullptr : currentDir.c_str(), &si.StartupInfo, &pi);
   if (!started) {
     out.error = win::errorText("start " + path, GetLastError());
     return out;
