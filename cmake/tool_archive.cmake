@@ -14,7 +14,20 @@
 # vmx_debian_tool_zip(OUTPUT <zip> TARGET <target>)
 #   A target that packs Debian's adb with the libraries it loads from the
 #   Android library folder, and libusb, into <zip> with flat member names.
+#
+# vmx_windows_tool_zip(INPUT <zip> OUTPUT <zip> TARGET <target>)
+#   Checks now that INPUT holds Android's ADB tools for Windows (see
+#   windows_tool_zip.cmake) and makes a target that repacks them flat.
+#
+# vmx_windows_tools_message(<var>)
+#   What a Windows build of the program needs and where it comes from.
+#
+# vmx_windows_tool_members(<zip> <members var> <prefix var>)
+#   The members a Windows program carries, by their flat names, and the
+#   folder they are under in <zip> ("platform-tools/" or empty).
 include_guard(GLOBAL)
+
+set(VMX_WINDOWS_TOOLS_REQUIRED adb.exe AdbWinApi.dll AdbWinUsbApi.dll)
 
 
 function(vmx_tool_archive_library)
@@ -80,6 +93,74 @@ function(vmx_debian_tool_zip)
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian_tool_zip.cmake
     DEPENDS ${adb} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian_tool_zip.cmake
     COMMENT "Packing Debian's adb into ${A_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${A_TARGET} DEPENDS ${A_OUTPUT})
+endfunction()
+
+function(vmx_windows_tools_message out)
+  string(CONCAT text
+      "The Windows program carries Android's ADB tools for Windows, which no "
+      "package here provides: set VMX_TOOL_ARCHIVE to the platform-tools zip for Windows "
+      "as Android publishes it (members under \"platform-tools/\"), or to a flat zip, "
+      "holding \"adb.exe\", \"AdbWinApi.dll\", \"AdbWinUsbApi.dll\" and any DLL that "
+      "adb.exe needs beside it. Test builds (vmxuninstaller_demo, vmxuninstaller_carsim) "
+      "carry carsim.exe as \"adb.exe\" and need none of it.")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(vmx_windows_tool_members zip members_var prefix_var)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zip}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE rc ERROR_VARIABLE err)
+  vmx_windows_tools_message(why)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "VMX_TOOL_ARCHIVE ${zip} is not a readable zip (${err}). ${why}")
+  endif()
+  string(REPLACE "\n" ";" entries "${listing}")
+  if("platform-tools/adb.exe" IN_LIST entries)
+    set(prefix "platform-tools/")
+  elseif("adb.exe" IN_LIST entries)
+    set(prefix "")
+  else()
+    message(FATAL_ERROR "VMX_TOOL_ARCHIVE ${zip} holds no adb.exe (at its top or under "
+                        "platform-tools/). ${why}")
+  endif()
+  set(members adb.exe)
+  foreach(e IN LISTS entries)
+    string(LENGTH "${prefix}" n)
+    if(n GREATER 0)
+      string(FIND "${e}" "${prefix}" at)
+      if(NOT at EQUAL 0)
+        continue()
+      endif()
+      string(SUBSTRING "${e}" ${n} -1 e)
+    endif()
+    # Only what lies beside adb.exe, where the loader looks first.
+    if(e MATCHES "^[^/\\\\]+\\.[dD][lL][lL]$")
+      list(APPEND members "${e}")
+    endif()
+  endforeach()
+  foreach(r IN LISTS VMX_WINDOWS_TOOLS_REQUIRED)
+    if(NOT r IN_LIST members)
+      message(FATAL_ERROR "VMX_TOOL_ARCHIVE ${zip} lacks ${prefix}${r}. ${why}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES members)
+  set(${members_var} ${members} PARENT_SCOPE)
+  set(${prefix_var} "${prefix}" PARENT_SCOPE)
+endfunction()
+
+function(vmx_windows_tool_zip)
+  cmake_parse_arguments(A "" "INPUT;OUTPUT;TARGET" "" ${ARGN})
+  # Checked now, so a wrong archive stops the configure rather than the build.
+  vmx_windows_tool_members("${A_INPUT}" members prefix)
+  message(STATUS "Windows ADB tools from ${A_INPUT}: ${members}")
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows_tool_zip.cmake)
+  add_custom_command(
+    OUTPUT ${A_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${A_INPUT} -DOUTPUT=${A_OUTPUT}
+            -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}_stage -P ${script}
+    DEPENDS ${A_INPUT} ${script} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    COMMENT "Repacking the Windows ADB tools into ${A_OUTPUT}"
     VERBATIM)
   add_custom_target(${A_TARGET} DEPENDS ${A_OUTPUT})
 endfunction()

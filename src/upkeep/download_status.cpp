@@ -19,17 +19,17 @@ constexpr std::chrono::milliseconds kPollInterval{300};
 
 [[noreturn]] void logFatal(const std::string& message) {
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+  // The one caller of localtime in the program, and it runs once.
+  const std::tm* local = std::localtime(&now);
+  char stamp[32] = "";
+  if (local) std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", local);
   // Written on the full screen, the line would go with it.
   giveTerminalBack();
   std::fprintf(stderr, "%s %s\n", stamp, message.c_str());
   std::fflush(stderr);
   // The other tasks are still running: end without tearing down globals
   // under them.
-  std::quick_exit(1);
+  exitProgram(1);
 }
 
 }  // namespace

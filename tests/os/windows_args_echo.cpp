@@ -76,6 +76,11 @@ int wmain(int argc, wchar_t** argv) {
     if (a.rfind(L"exit=", 0) == 0) code = std::wcstol(a.c_str() + 5, nullptr, 10);
     if (a == L"--self-path")
       put(STD_OUTPUT_HANDLE, "self:" + os::selfExecutablePath().value_or("?") + "\n");
+    if (a == L"--cwd") {
+      wchar_t dir[MAX_PATH * 4] = L"";
+      if (GetCurrentDirectoryW(MAX_PATH * 4, dir) >= MAX_PATH * 4) dir[0] = L'\0';
+      put(STD_OUTPUT_HANDLE, "cwd:" + utf8(dir) + "\n");
+    }
     put(STD_OUTPUT_HANDLE, "[" + utf8(argv[i]) + "]\n");
   }
   char c;

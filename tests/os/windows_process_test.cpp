@@ -62,6 +62,13 @@ TEST(WindowsProcess, ExitCodeAndOutputFromAFolderWithCyrillicAndBlanks) {
   // Large exit codes come back whole.
   out = os::runAndCollect(copy, {"exit=259"}, "");
   EXPECT_EQ(out.exitStatus, 259);
+
+  // The tools' folder is the child's current folder, which the DLL search
+  // includes: never the folder this process was started from.
+  std::string dir = folder.path();
+  if (dir.back() == '\\') dir.pop_back();
+  out = os::runAndCollect(copy, {"--cwd"}, dir);
+  EXPECT_EQ(out.output, "cwd:" + dir + "\n[--cwd]\nstdin:empty\nto stderr\n");
 }
 
 // The child leaves a process behind that holds the output pipe open, as

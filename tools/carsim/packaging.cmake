@@ -1,11 +1,12 @@
-# carsim as the program's ADB tools: a zip whose one member "adb" is the
-# carsim binary, embedded like the real tools. A program built with it drives
-# the simulated car exactly as it would drive a real one.
+# carsim as the program's ADB tools: a zip whose one member is the carsim
+# binary under the adb executable's name ("adb", or "adb.exe" on Windows),
+# embedded like the real tools. A program built with it drives the simulated
+# car exactly as it would drive a real one.
 include(${CMAKE_SOURCE_DIR}/cmake/tool_archive.cmake)
 
 set(VMX_CARSIM_ZIP ${CMAKE_CURRENT_BINARY_DIR}/carsim_tools.zip)
 vmx_tool_zip(OUTPUT ${VMX_CARSIM_ZIP} TARGET vmx_carsim_tool_zip
-             MEMBERS adb $<TARGET_FILE:carsim> DEPENDS carsim)
+             MEMBERS adb${CMAKE_EXECUTABLE_SUFFIX} $<TARGET_FILE:carsim> DEPENDS carsim)
 vmx_tool_archive_library(NAME vmx_carsim_tool_archive ZIP ${VMX_CARSIM_ZIP}
                          DEPENDS vmx_carsim_tool_zip)
 

@@ -163,12 +163,18 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
   std::wstring line = win::buildCommandLine(program, wideArgs);
   std::wstring env = childEnvironment(libraryDir);
 
+  // The current folder is on the loader's DLL search path as well: the
+  // child's is libraryDir, never wherever the user started this program (a
+  // downloads folder holds whatever was put there). A server the child
+  // leaves running keeps it as its own.
+  const std::wstring currentDir = win::widen(libraryDir);
+
   PROCESS_INFORMATION pi{};
   // The program is named exactly: no search along PATH, no command shell.
-  BOOL started =
-      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                     env.data(), nullptr, &si.StartupInfo, &pi);
+  BOOL started = CreateProcessW(
+      program.c_str(), line.data(), nullptr, nullptr, TRUE,
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, env.data(),
+      currentDir.empty() ? nullptr : currentDir.c_str(), &si.StartupInfo, &pi);
   if (!started) {
     out.error = win::errorText("start " + path, GetLastError());
     return out;
