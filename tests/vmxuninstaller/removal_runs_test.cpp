@@ -1,6 +1,11 @@
 // Whole runs of the program in tmux at 160x48 against the simulated car:
 // the user's answers go in as keys, the outcome is read from the screen, the
 // car's request log and its final state.
+//
+// Built with VMX_WINDOWS_RUNS, the same table drives the Windows program
+// (carsim.exe as its adb.exe) under Wine: the program's path comes from
+// VMX_WINDOWS_PROGRAM, Wine from the environment (WINEPREFIX, whose
+// wineserver must run in this test's network namespace; see windows_runs.sh).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,7 +35,18 @@ using testing::TmuxSession;
 
 constexpr const char* kStoreApp = "com.velmorix.marketry";
 constexpr const char* kExitPrompt = "Нажмите ENTER для выхода";
+#ifdef VMX_WINDOWS_RUNS
+constexpr bool kWindows = true;
+constexpr const char* kInstaller = "vmx-uninstaller-win.exe";
+constexpr const char* kProgramName = "vmxuninstaller.exe";
+// carsim.exe is a Windows program too: it opens these paths through Wine.
+constexpr const char* kCarPathPrefix = "Z:";
+#else
+constexpr bool kWindows = false;
 constexpr const char* kInstaller = "vmx-uninstaller-linux";
+constexpr const char* kProgramName = "vmxuninstaller";
+constexpr const char* kCarPathPrefix = "";
+#endif
 constexpr int kAdbPort = 51038;
 
 // ---- The screen -------------------------------------------------------------
@@ -136,6 +152,9 @@ Colour promptBackground(const std::string& escapedRow) {
       if (params.find(code) != std::string::npos) bg = "green";
     for (const char* code : {";48;5;214;", ";48;2;255;165;0;", ";48;5;208;"})
       if (params.find(code) != std::string::npos) bg = "orange";
+    // A Windows console cell holds one of 16 colours: orange is drawn as
+    // its nearest, bright yellow, still unlike green and red.
+    if (kWindows && params.find(";103;") != std::string::npos) bg = "orange";
     for (const char* code : {";41;", ";101;", ";48;5;1;", ";48;5;9;", ";48;5;196;", ";48;5;160;"})
       if (params.find(code) != std::string::npos) bg = "red";
     if (params.find(";49;") != std::string::npos || params == ";0;" || params == ";;") bg.clear();
@@ -215,7 +234,10 @@ constexpr const char* kStoreSignature = "a1b2c3d4";
 // ---- One run ----------------------------------------------------------------
 
 enum class Update { none, decline, accept };
-enum class Consent { remove, cancelAtWarning, cancelAndWait };
+enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning };
+// Where a case runs: the Windows runs take the cases of most worth, as
+// each costs Wine's start-up on top.
+enum Hosts { linuxOnly = 1, windowsToo = 3 };
 enum class Outcome {
   allStoreGone,    // every store-signed package removed for every user
   refusedKept,     // all gone but the ones the car refused
@@ -236,6 +258,7 @@ struct Case {
   bool smallWindowFirst = false;
   bool authorizationAsked = false;
   std::vector<std::string> launchersEnabledOn = {};  // serials
+  Hosts hosts = linuxOnly;
 };
 
 const std::string kBothRows =
@@ -263,37 +286,78 @@ const std::string kCommandFailed =
 class CarRun {
  public:
   explicit CarRun(const Case& c) : c_(c) {
-    program_ = dir_ / "vmxuninstaller";
-    std::filesystem::copy_file(VMX_CARSIM_PROGRAM, program_);
+    program_ = dir_ / kProgramName;
+    std::filesystem::copy_file(builtProgram(), program_);
     chmod(program_.c_str(), 0755);
     if (c.update != Update::none) startUpdateServer();
   }
 
   ~CarRun() {
+    tmux_.reset();
+    if (kWindows) {
+      // Every Windows process of the run (a carsim server the program left
+      // running too) ends with the wineserver.
+      TmuxSession::run({"wineserver", "-k"});
+      TmuxSession::run({"wineserver", "-w"});
+      return;
+    }
     // A carsim server the program left running is ours to end.
     std::string pid = vmxtest::readFile(carFile(".pid"));
     if (!pid.empty() && std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGKILL);
   }
 
-  void start() {
-    const std::string pre = dir_.path() + "/car-{port}";
-    const int width = c_.smallWindowFirst ? 120 : 160;
-    const int height = c_.smallWindowFirst ? 30 : 48;
-    tmux_ = std::make_unique<TmuxSession>(
-        "'" + program_ + "'", width, height,
-        std::vector<std::string>{"CARSIM_SCENARIO=" + scenarioPath(c_.scenario),
-                                 "CARSIM_LOG=" + pre + ".log", "CARSIM_STATE=" + pre + ".json",
-                                 "CARSIM_PIDFILE=" + pre + ".pid", "CARSIM_IDLE_EXIT_S=120"});
+  static std::string builtProgram() {
+#ifdef VMX_WINDOWS_RUNS
+    const char* path = std::getenv("VMX_WINDOWS_PROGRAM");
+    return path ? path : "";
+#else
+    return VMX_CARSIM_PROGRAM;
+#endif
   }
 
-  TmuxSession& t() { return *tmux_; }
-  const std::string& dir() const { return dir_.path(); }
-  const std::string& program() const { return program_; }
-  std::string workspace() const { return dir_ / "velmorix_uninst_tmp"; }
+  // The shell command that starts the program.
+  std::string command() const {
+    if (!kWindows) return "'" + program_ + "'";
+    const char* wine = std::getenv("WINE");
+    return "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + program_ + "'";
+  }
+
+  void start() {
+    const int width = c_.smallWindowFirst ? 120 : 160;
+    const int height = c_.smallWindowFirst ? 30 : 48;
+    tmux_ = std::make_unique<TmuxSession>(command(), width, height, carEnvironment());
+  }
+
+  // The program started once more, in a window of its own, the same car.
+  std::unique_ptr<TmuxSession> startAgain() const {
+    return std::make_unique<TmuxSession>(command(), 160, 48, carEnvironment());
+  }
+
+  TmuxSession& t() {
+    return *tmux_;
+  }
+  const std::string& dir() const {
+    return dir_.path();
+  }
+  const std::string& program() const {
+    return program_;
+  }
+  std::string workspace() const {
+    return dir_ / "velmorix_uninst_tmp";
+  }
   std::string carFile(const char* ext) const {
     return dir_ / ("car-" + std::to_string(kAdbPort) + ext);
   }
-  const std::string& served() const { return served_; }
+  const std::string& served() const {
+    return served_;
+  }
+
+  std::vector<std::string> carEnvironment() const {
+    const std::string pre = kCarPathPrefix + dir_.path() + "/car-{port}";
+    return {std::string("CARSIM_SCENARIO=") + kCarPathPrefix + scenarioPath(c_.scenario),
+            "CARSIM_LOG=" + pre + ".log", "CARSIM_STATE=" + pre + ".json",
+            "CARSIM_PIDFILE=" + pre + ".pid", "CARSIM_IDLE_EXIT_S=120"};
+  }
 
   // The car as it was when the user was asked: nothing touched yet.
   std::optional<json> initial;
@@ -303,7 +367,10 @@ class CarRun {
     server_ = std::make_unique<vmxtest::UpdateServer>();
     ASSERT_TRUE(server_->ready());
     if (c_.update == Update::accept) {
-      served_ = vmxtest::randomBytes(300 * 1024, 7);
+      // Under Wine the served build must start: this program with bytes
+      // after its end, which Windows ignores.
+      served_ = kWindows ? vmxtest::readFile(program_) + vmxtest::randomBytes(4096, 7)
+                         : vmxtest::randomBytes(300 * 1024, 7);
       server_->publish(kInstaller, served_);
       vmxtest::writeFile(dir_ / "served", served_);
       server_->publish(std::string(kInstaller) + ".md5", vmxtest::md5sumOf(dir_ / "served") + "\n");
@@ -336,6 +403,17 @@ void expectTerminalGivenBack(TmuxSession& t) {
   EXPECT_EQ(modes.find("-isig"), std::string::npos) << modes;
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+}
+
+// Ctrl+C ends the program with 0 and the shell has the terminal again, with
+// nothing of the program's screen control left over as text.
+void expectCtrlCEnds(TmuxSession& t) {
+  t.sendKeys({"C-c"});
+  EXPECT_EQ(t.waitForExit(10s), std::optional<int>(0)) << t.capture();
+  expectTerminalGivenBack(t);
+  const std::string after = t.capture();
+  for (const char* stray : {"\x1b", "^[", "[?", "[0m", "[H"})
+    EXPECT_EQ(after.find(stray), std::string::npos) << stray << " in\n" << after;
 }
 
 // The car afterwards, against the car before: only store-signed packages
@@ -442,6 +520,11 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     // Nothing moves on while the window is small.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(t.capture().find("Проверка операционной системы"), std::string::npos);
+    if (kWindows) {
+      // Wine's console never sees a window grow: the rest is Linux's.
+      expectCtrlCEnds(t);
+      return;
+    }
     t.resize(160, 48);
   }
 
@@ -458,6 +541,12 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
       EXPECT_EQ(line.rfind("shell:", 0), std::string::npos) << line;
     if (c.update == Update::decline) {
       EXPECT_NE(rowWith(t, "Версия скрипта").find("Устаревшая"), std::string::npos) << t.capture();
+    }
+    if (c.consent == Consent::ctrlCAtWarning) {
+      expectCtrlCEnds(t);
+      for (const auto& line : readLines(run.carFile(".log")))
+        EXPECT_EQ(line.rfind("shell:pm ", 0), std::string::npos) << line;
+      return;
     }
     answer(t, c.consent == Consent::cancelAtWarning ? 1 : 2, "Right");
   }
@@ -504,12 +593,24 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
   expectTerminalGivenBack(t);
   EXPECT_FALSE(std::filesystem::exists(run.workspace()));
 
+  checkCar(c, run);
+
   if (c.update == Update::accept) {
     EXPECT_TRUE(vmxtest::readFile(run.program()) == run.served())
         << "the program was not replaced by the served build";
-    EXPECT_EQ(vmxtest::fileMode(run.program()), 0755u);
+    if (kWindows) {
+      // A running exe cannot be overwritten on Windows: the old one was
+      // moved aside, and the next start deletes it.
+      const std::string bak = run.program() + ".bak";
+      EXPECT_TRUE(std::filesystem::exists(bak));
+      auto again = run.startAgain();
+      ASSERT_TRUE(again->waitForText("УДАЛЕНИЕ VELMORIX", 30s)) << again->capture();
+      EXPECT_FALSE(std::filesystem::exists(bak));
+      expectCtrlCEnds(*again);
+    } else {
+      EXPECT_EQ(vmxtest::fileMode(run.program()), 0755u);
+    }
   }
-  checkCar(c, run);
 }
 
 const Case kCases[] = {
@@ -519,14 +620,16 @@ const Case kCases[] = {
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
-     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"}},
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .hosts = windowsToo},
     {.name = "RestyleWithRearScreen",
      .scenario = "restyle_rear",
      .message = kBothRows + kVinLine,
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
-     .launchersEnabledOn = {"LI8295B0001f"}},
+     .launchersEnabledOn = {"LI8295B0001f"},
+     .hosts = windowsToo},
     {.name = "RestyleWithoutRearScreen",
      .scenario = "restyle_norear",
      .message = kDone + kVinLine,
@@ -567,7 +670,8 @@ const Case kCases[] = {
      .message = "Магазин и/или Helpwing не установлены.",
      .error = 10101,
      .colour = Colour::red,
-     .outcome = Outcome::nothingRemoved},
+     .outcome = Outcome::nothingRemoved,
+     .hosts = windowsToo},
     {.name = "StoreDumpWithoutSignature",
      .scenario = "store_unsigned",
      .message = "Фатальная ошиибка. Не найдена подпись приложения VMX.",
@@ -579,7 +683,8 @@ const Case kCases[] = {
      .message = "Фатальная ошиибка. Ошибка кросс-проверки подписией приложений VMX.",
      .error = 10009,
      .colour = Colour::red,
-     .outcome = Outcome::someRemoved},
+     .outcome = Outcome::someRemoved,
+     .hosts = windowsToo},
     {.name = "CarRefusesARemoval",
      .scenario = "removal_refused",
      .message = kBothRows + "Не удалось удалить пакетов магазина: 1. Запустите скрипт еще раз\n" +
@@ -587,7 +692,8 @@ const Case kCases[] = {
      .error = 0,
      .colour = Colour::orange,
      .outcome = Outcome::refusedKept,
-     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"}},
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .hosts = windowsToo},
     {.name = "CarDoesNotEnableALauncher",
      .scenario = "launcher_refused",
      .message = kBothRows + "Не удалось включить штатных ланчеров: 1. Запустите скрипт еще раз\n" +
@@ -622,7 +728,16 @@ const Case kCases[] = {
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::nothingRemoved,
-     .consent = Consent::cancelAtWarning},
+     .consent = Consent::cancelAtWarning,
+     .hosts = windowsToo},
+    {.name = "CtrlCAtTheWarning",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .consent = Consent::ctrlCAtWarning,
+     .hosts = windowsToo},
     {.name = "CancelAtTheStartAndWait",
      .scenario = "classic",
      .message = "",
@@ -643,17 +758,26 @@ const Case kCases[] = {
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::noCar,
-     .update = Update::accept},
+     .update = Update::accept,
+     .hosts = windowsToo},
     {.name = "SmallWindowThenEnlarged",
      .scenario = "front_only",
      .message = kFrontOnlyDone,
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
-     .smallWindowFirst = true},
+     .smallWindowFirst = true,
+     .hosts = windowsToo},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, RemovalRun, ::testing::ValuesIn(kCases),
+std::vector<Case> casesOfThisHost() {
+  std::vector<Case> out;
+  for (const auto& c : kCases)
+    if (!kWindows || c.hosts == windowsToo) out.push_back(c);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RemovalRun, ::testing::ValuesIn(casesOfThisHost()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,47 @@
+#!/bin/sh
+# The whole-run table with the Windows program under Wine.
+#   windows_runs.sh SOURCE_DIR WINDOWS_BUILD_DIR CERT_DIR TEST_PROGRAM [ARGS...]
+# Builds the Windows program of the runs (a mingw-w64 build tree of its own),
+# then runs the test program in private network and mount namespaces: only
+# loopback is up, and the test CA is added to the host's CA bundle, which is
+# what Wine's WinHTTP trusts. The runs' Wine prefix is made outside; its
+# wineserver, which owns the Windows programs' sockets, starts inside and is
+# ended with everything it ran.
+set -eu
+if [ "${VMX_WINRUNS_NAMESPACED:-}" != 1 ]; then
+  src=$1 win=$2
+  if [ ! -f "$win/CMakeCache.txt" ]; then
+    cmake -S "$src" -B "$win" -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchains/mingw-w64-x86_64.cmake" >/dev/null
+  fi
+  cmake --build "$win" --target vmxuninstaller_winruns -j2 >/dev/null
+  export WINEPREFIX="$win/wine-runs-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINE=/usr/lib/wine/wine64
+  export WINELOADER=$WINE
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.made" ]; then
+      rm -rf "$WINEPREFIX"
+      wineboot -i >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.made"
+    fi
+    # One run of the table at a time per prefix: its wineserver must be the
+    # one started in this run's namespace.
+    VMX_WINDOWS_PROGRAM="$win/tools/carsim/vmxuninstaller_winruns.exe" \
+      VMX_WINRUNS_NAMESPACED=1 unshare -m -n "$0" "$@" 9>&-
+  ) 9>"$WINEPREFIX.lock"
+  exit $?
+fi
+certs=$3
+shift 3
+ip link set lo up
+work=$(mktemp -d /tmp/vmx_winruns_XXXXXX)
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/bundle.crt"
+mount --bind "$work/bundle.crt" /etc/ssl/certs/ca-certificates.crt
+"$@"
