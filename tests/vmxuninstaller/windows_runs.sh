@@ -10,11 +10,17 @@
 set -eu
 if [ "${VMX_WINRUNS_NAMESPACED:-}" != 1 ]; then
   src=$1 win=$2
-  if [ ! -f "$win/CMakeCache.txt" ]; then
-    cmake -S "$src" -B "$win" -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchains/mingw-w64-x86_64.cmake" >/dev/null
-  fi
-  cmake --build "$win" --target vmxuninstaller_winruns -j2 >/dev/null
+  mkdir -p "$win"
+  {
+    if [ ! -f "$win/CMakeCache.txt" ]; then
+      cmake -S "$src" -B "$win" -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchains/mingw-w64-x86_64.cmake"
+    fi &&
+      cmake --build "$win" --target vmxuninstaller_winruns -j2
+  } >"$win/winruns-build.log" 2>&1 || {
+    cat "$win/winruns-build.log" >&2
+    exit 1
+  }
   export WINEPREFIX="$win/wine-runs-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINE=/usr/lib/wine/wine64
   export WINELOADER=$WINE
