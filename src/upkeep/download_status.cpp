@@ -9,6 +9,7 @@
 
 #include "os/files.h"
 #include "shared/clock.h"
+#include "term/terminal_guard.h"
 #include "ui/app.h"
 #include "ui/records.h"
 
@@ -29,7 +30,7 @@ constexpr std::chrono::milliseconds kPollInterval{300};
   std::fflush(stderr);
   // The other tasks are still running: end without tearing down globals
   // under them.
-  std::quick_exit(1);
+  term::exitProcess(1);
 }
 
 }  // namespace

@@ -138,13 +138,19 @@ bool recvExact(const Socket& s, size_t n, std::string* out, std::string* error) 
   return true;
 }
 
-bool recvToEnd(const Socket& s, std::string* out, std::string* error) {
+bool recvToEnd(const Socket& s, std::string* out, std::string* error, size_t limit) {
   std::vector<char> buf(65536);
+  size_t got = 0;
   for (;;) {
     int r = recvSome(s, buf.data(), buf.size(), error);
     if (r < 0) return false;
     if (r == 0) return true;
+    if (static_cast<size_t>(r) > limit - got) {
+      if (error) *error = "more than " + std::to_string(limit) + " bytes";
+      return false;
+    }
     out->append(buf.data(), static_cast<size_t>(r));
+    got += static_cast<size_t>(r);
   }
 }
 
