@@ -45,6 +45,16 @@ case "${1:-}" in
   exit 0
   ;;
 esac
+if [ "${VMX_WINE_NETNS:-}" = 1 ]; then
+  # Only loopback, and not the machine's own namespace.
+  devices=$(awk -F: 'NR > 2 { gsub(/ /, "", $1); print $1 }' /proc/self/net/dev)
+  if [ "$devices" != lo ] ||
+    [ "$(readlink /proc/self/ns/net)" = "$(readlink /proc/1/ns/net 2>/dev/null)" ]; then
+    echo "FAILED: $1 binds fixed ports and runs only in a private network namespace with" \
+      "loopback alone: run it with tests/netns_run.sh (ctest does)" >&2
+    exit 1
+  fi
+fi
 (
   flock 9
   [ -f "$prefix/.made" ] || make_prefix
@@ -55,14 +65,6 @@ if [ "${VMX_WINE_NETNS:-}" != 1 ]; then
   exec "$wine" "$@"
 fi
 
-# Only loopback, and not the machine's own namespace.
-devices=$(awk -F: 'NR > 2 { gsub(/ /, "", $1); print $1 }' /proc/self/net/dev)
-if [ "$devices" != lo ] ||
-  [ "$(readlink /proc/self/ns/net)" = "$(readlink /proc/1/ns/net 2>/dev/null)" ]; then
-  echo "FAILED: $1 binds fixed ports and runs only in a private network namespace with" \
-    "loopback alone: run it with tests/netns_run.sh (ctest does)" >&2
-  exit 1
-fi
 copy=$(mktemp -d "${TMPDIR:-/tmp}/vmx-wine-XXXXXX")
 cleanup() {
   WINEPREFIX="$copy/prefix" "$wineserver" -k 2>/dev/null || true
