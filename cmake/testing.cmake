@@ -2,10 +2,27 @@
 # NETNS runs the whole test program in a private network namespace with only
 # loopback up, so the fixed ports it binds never meet a real ADB server; run
 # any other way, the program fails at start. A cross build's tests run through
-# CMAKE_CROSSCOMPILING_EMULATOR.
+# CMAKE_CROSSCOMPILING_EMULATOR (Wine), which makes that check itself.
+
+# Under Wine every test needs the Wine prefix: one made at the start of each
+# test run (about 12 s), ended with it.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --fresh)
+  add_test(NAME wine_prefix_end COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --end)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
+  set_tests_properties(wine_prefix_end PROPERTIES FIXTURES_CLEANUP wine)
+endif()
+
+# vmx_wine_test(NAME...): marks tests that run under Wine as needing the prefix.
+function(vmx_wine_test)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
+endfunction()
+
 function(vmx_add_gtest name)
   cmake_parse_arguments(T "NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(T_NETNS)
+  if(T_NETNS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     # Outside such a namespace the program fails before its first test.
     list(APPEND T_SOURCES ${CMAKE_SOURCE_DIR}/tests/common/private_netns_check.cpp)
   endif()
@@ -16,10 +33,15 @@ function(vmx_add_gtest name)
     set(T_TIMEOUT 300)
   endif()
   if(T_NETNS)
-    # A cross build's emulator (Wine) runs inside the namespace too.
+    # A cross build's emulator (Wine) runs inside the namespace too, with a
+    # wineserver of its own there.
+    set(wine_netns)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+      set(wine_netns env VMX_WINE_NETNS=1)
+    endif()
     add_test(NAME ${name}
-             COMMAND ${CMAKE_SOURCE_DIR}/tests/netns_run.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
-                     $<TARGET_FILE:${name}>)
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/netns_run.sh ${wine_netns}
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
@@ -28,4 +50,5 @@ function(vmx_add_gtest name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  vmx_wine_test(${name})
 endfunction()

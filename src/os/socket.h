@@ -20,14 +20,24 @@ class Socket {
   Socket() = default;
   explicit Socket(SocketHandle fd) : fd_(fd) {}
   Socket(Socket&& other) noexcept : fd_(other.release()) {}
-  Socket& operator=(Socket&& other) noexcept;
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.release();
+    }
+    return *this;
+  }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
   ~Socket() { reset(); }
 
   bool valid() const { return fd_ != kNoSocket; }
   SocketHandle handle() const { return fd_; }
-  SocketHandle release();
+  SocketHandle release() {
+    SocketHandle fd = fd_;
+    fd_ = kNoSocket;
+    return fd;
+  }
   void reset();
 
  private:

@@ -9,6 +9,7 @@
 
 #include "os/files.h"
 #include "shared/clock.h"
+#include "term/terminal_guard.h"
 #include "ui/app.h"
 #include "ui/records.h"
 

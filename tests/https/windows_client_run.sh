@@ -55,7 +55,7 @@ for port in range(base, base + 5):
     else:
         sys.exit("no server on port %d" % port)
 PY
-VMX_TEST_HTTPS_PORT=$base "$@" || {
+VMX_WINE_NETNS=1 VMX_TEST_HTTPS_PORT=$base "$@" || {
   rc=$?
   echo "--- server log" >&2
   cat "$work/servers.log" >&2

@@ -107,6 +107,16 @@ TEST_F(BannersNoApp, WorkspaceRemovalNeverFollowsALink) {
        },
        true},
   };
+  {
+    // mingw's std::filesystem makes no links (and Wine no junctions): the
+    // Windows form of this check is in the OS suite where links can be made.
+    const fs::path probe =
+        fs::temp_directory_path() / ("vmx_banner_probe_" + std::to_string(getpid()));
+    std::error_code ec;
+    fs::create_directory_symlink(fs::temp_directory_path(), probe, ec);
+    fs::remove(probe);
+    if (ec) GTEST_SKIP() << "no directory links here: " << ec.message();
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path root =

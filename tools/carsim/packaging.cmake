@@ -4,10 +4,9 @@
 # car exactly as it would drive a real one.
 include(${CMAKE_SOURCE_DIR}/cmake/tool_archive.cmake)
 
-set(VMX_CARSIM_ZIP ${CMAKE_CURRENT_BINARY_DIR}/carsim_tools.zip)
-vmx_tool_zip(OUTPUT ${VMX_CARSIM_ZIP} TARGET vmx_carsim_tool_zip
+vmx_tool_zip(OUTPUT ${VMX_CARSIM_TOOL_ZIP} TARGET vmx_carsim_tool_zip
              MEMBERS adb${CMAKE_EXECUTABLE_SUFFIX} $<TARGET_FILE:carsim> DEPENDS carsim)
-vmx_tool_archive_library(NAME vmx_carsim_tool_archive ZIP ${VMX_CARSIM_ZIP}
+vmx_tool_archive_library(NAME vmx_carsim_tool_archive ZIP ${VMX_CARSIM_TOOL_ZIP}
                          DEPENDS vmx_carsim_tool_zip)
 
 # vmx_carsim_program(<name> UPKEEP <upkeep library> [SOURCES <extra sources>])

@@ -46,20 +46,6 @@ int connectInterruptible(int fd, const sockaddr* addr, socklen_t len) {
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-SocketHandle Socket::release() {
-  SocketHandle fd = fd_;
-  fd_ = kNoSocket;
-  return fd;
-}
-
 void Socket::reset() {
   if (fd_ != kNoSocket) {
     // close() is not retried on EINTR: on Linux the descriptor is gone either way.

@@ -50,20 +50,6 @@ int recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-SocketHandle Socket::release() {
-  SocketHandle fd = fd_;
-  fd_ = kNoSocket;
-  return fd;
-}
-
 void Socket::reset() {
   if (fd_ != kNoSocket) {
     ::closesocket(static_cast<SOCKET>(fd_));

@@ -1,15 +1,13 @@
 #include "carsim_fixture.h"
 
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "fixture_platform.h"
 #include "os/process.h"
 #include "os/socket.h"
 
@@ -24,12 +22,6 @@ std::string readFile(const std::string& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-std::string makeTempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "carsim-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) return {};
-  return tmpl;
 }
 
 void sendKill(int port) {
@@ -54,7 +46,7 @@ nlohmann::json scenarioJson(const std::string& name) {
 }
 
 CarFixture::CarFixture(int port, std::string scenarioFile)
-    : port_(port), dir_(makeTempDir()), scenario_(std::move(scenarioFile)) {}
+    : port_(port), dir_(fixture_sys::makeTempDir()), scenario_(std::move(scenarioFile)) {}
 
 CarFixture CarFixture::fromJson(int port, const std::string& json) {
   CarFixture f(port, "");
@@ -86,10 +78,10 @@ std::string CarFixture::path(const char* kind, int port) const {
 }
 
 void CarFixture::exportEnv() const {
-  ::setenv("CARSIM_SCENARIO", scenario_.c_str(), 1);
-  ::setenv("CARSIM_LOG", path("log", 0).c_str(), 1);
-  ::setenv("CARSIM_STATE", path("state", 0).c_str(), 1);
-  ::setenv("CARSIM_PIDFILE", path("pid", 0).c_str(), 1);
+  fixture_sys::setEnv("CARSIM_SCENARIO", scenario_);
+  fixture_sys::setEnv("CARSIM_LOG", path("log", 0));
+  fixture_sys::setEnv("CARSIM_STATE", path("state", 0));
+  fixture_sys::setEnv("CARSIM_PIDFILE", path("pid", 0));
 }
 
 bool CarFixture::start(std::string* error) {
@@ -107,7 +99,7 @@ void CarFixture::stop() {
     std::string name = entry.path().filename().string();
     if (name.rfind("pid-", 0) != 0) continue;
     int port = std::atoi(name.c_str() + 4);
-    pid_t pid = static_cast<pid_t>(std::atol(readFile(entry.path().string()).c_str()));
+    long pid = std::atol(readFile(entry.path().string()).c_str());
     sendKill(port);
     // The server removes its pid file once its state is written.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -115,7 +107,7 @@ void CarFixture::stop() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (fs::exists(entry.path())) {
-      if (pid > 1) ::kill(pid, SIGKILL);
+      fixture_sys::killProcess(pid);
       fs::remove(entry.path(), ec);
     }
   }

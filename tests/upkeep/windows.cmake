@@ -1,0 +1,34 @@
+# The upkeep suite on Windows (under Wine here). libzip and the POSIX
+# helpers of the Linux suite are not there: the archive tests build their
+# zips with zlib in the test itself.
+vmx_add_gtest(upkeep_local_test
+  SOURCES workspace_path_test.cpp zip_reader_test.cpp md5_test.cpp
+  LIBS vmx_upkeep vmx_tool_archive
+  TIMEOUT 120)
+
+# The update steps against the loopback server at localhost:18443 (Wine's
+# WinHTTP matches only a certificate's DNS names). The probe is the program's
+# update path built with that server; the test runs copies of it.
+set(UPKEEP_CERT_DIR ${CMAKE_CURRENT_BINARY_DIR}/certs)
+add_custom_command(
+  OUTPUT ${UPKEEP_CERT_DIR}/ca.pem ${UPKEEP_CERT_DIR}/ca-server.pem
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/make_certs.sh ${UPKEEP_CERT_DIR}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_certs.sh
+  COMMENT "Making the upkeep test certificates"
+  VERBATIM)
+add_custom_target(upkeep_test_certs DEPENDS ${UPKEEP_CERT_DIR}/ca.pem)
+
+vmx_upkeep_library(vmx_upkeep_testhost HOST "localhost:18443" HTTPS vmx_https)
+add_executable(upkeep_update_probe windows_update_probe.cpp)
+target_link_libraries(upkeep_update_probe PRIVATE vmx_upkeep_testhost vmx_tool_archive)
+
+add_executable(upkeep_update_test windows_update_test.cpp)
+target_link_libraries(upkeep_update_test PRIVATE vmx_upkeep vmx_windows_test_support
+                      GTest::gtest GTest::gtest_main)
+add_dependencies(upkeep_update_test upkeep_update_probe upkeep_test_certs)
+add_test(NAME upkeep_update_test
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_update_run.sh ${UPKEEP_CERT_DIR}
+                 ${CMAKE_CURRENT_SOURCE_DIR}/https_server.py
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:upkeep_update_test>)
+set_tests_properties(upkeep_update_test PROPERTIES TIMEOUT 180)
+vmx_wine_test(upkeep_update_test)

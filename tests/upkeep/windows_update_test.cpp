@@ -1,0 +1,92 @@
+// The update steps on Windows against the real loopback update server
+// (started by windows_update_run.sh, which also decides whether the system
+// trusts the test CA): the published checksum is read, and a self-update
+// leaves the running program as ".bak", the new bytes at its path, and the
+// next start deletes the ".bak". All of it in a folder named like a user's
+// downloads folder, with Cyrillic letters and blanks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "os/process.h"
+#include "upkeep/md5.h"
+#include "windows_support.h"
+
+namespace {
+
+const char* kProbe = "upkeep_update_probe.exe";
+
+// The server's files (a Unix folder, reached through Wine's Z: drive).
+std::string serverRoot() {
+  const char* root = std::getenv("VMX_TEST_HTTPS_ROOT");
+  return root ? std::string("Z:") + root : std::string();
+}
+
+std::string md5Of(const std::string& bytes) {
+  vmx::Md5Digest d;
+  d.update(bytes.data(), bytes.size());
+  return d.hex();
+}
+
+void publish(const std::string& bytes) {
+  const std::string installer = serverRoot() + "/installer/vmx-uninstaller-win.exe";
+  ASSERT_TRUE(vmxtest::writeFile(installer, bytes));
+  ASSERT_TRUE(vmxtest::writeFile(installer + ".md5", md5Of(bytes) + "\n"));
+}
+
+// What a run printed, with the C runtime's CR LF line ends as LF.
+std::string printed(const os::ProcessOutcome& out) {
+  std::string s;
+  for (char c : out.output) {
+    if (c != '\r') s += c;
+  }
+  return s;
+}
+
+bool exists(const std::string& path) {
+  return GetFileAttributesW(vmxtest::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(WindowsUpdate, TrustedServerReplacesTheRunningProgramAndTheNextStartRemovesTheBackup) {
+  ASSERT_FALSE(serverRoot().empty()) << "run through windows_update_run.sh";
+  vmxtest::UserFolder folder;
+  const std::string exe = folder / "vmx-uninstaller-win.exe";
+  const std::string old = vmxtest::readFile(vmxtest::programFolder() + kProbe);
+  ASSERT_FALSE(old.empty());
+  ASSERT_TRUE(vmxtest::writeFile(exe, old));
+  // Still the same program, told apart by what follows its image.
+  const std::string fresh = old + "-- the new build --";
+  publish(fresh);
+
+  os::ProcessOutcome out = os::runAndCollect(exe, {"update"}, "");
+  ASSERT_TRUE(out.started) << out.error;
+  EXPECT_EQ(out.exitStatus, 0) << out.output;
+  EXPECT_EQ(printed(out), "check rc=0 error=0 md5=" + md5Of(fresh) + "\nupdate rc=0 error=0\n");
+  EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+  EXPECT_TRUE(vmxtest::readFile(exe + ".bak") == old);
+  // The banner removed the workspace.
+  EXPECT_FALSE(exists(folder / "velmorix_uninst_tmp"));
+
+  out = os::runAndCollect(exe, {"start"}, "");
+  EXPECT_EQ(printed(out), "started\n");
+  EXPECT_FALSE(exists(exe + ".bak"));
+  EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+}
+
+// Run with the test CA left out of the system's trust store.
+TEST(WindowsUpdateUntrusted, AServerFromAnUnknownCaIsNoAnswer) {
+  ASSERT_FALSE(serverRoot().empty()) << "run through windows_update_run.sh";
+  vmxtest::UserFolder folder;
+  const std::string exe = folder / "vmx-uninstaller-win.exe";
+  const std::string old = vmxtest::readFile(vmxtest::programFolder() + kProbe);
+  ASSERT_TRUE(vmxtest::writeFile(exe, old));
+  publish(old + "-- the new build --");
+
+  os::ProcessOutcome out = os::runAndCollect(exe, {"update"}, "");
+  EXPECT_EQ(printed(out), "check rc=1 error=8007 md5=\n");
+  EXPECT_TRUE(vmxtest::readFile(exe) == old);
+  EXPECT_FALSE(exists(exe + ".bak"));
+}
+
+}  // namespace
