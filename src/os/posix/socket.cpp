@@ -1,4 +1,5 @@
 #include "os/socket.h"
+#include "os/socket_read.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -94,10 +95,9 @@ bool sendAll(const Socket& s, std::string_view data, std::string* error) {
   return true;
 }
 
-namespace {
+namespace detail {
 
-// One read: bytes read, 0 at orderly close, -1 on error.
-ssize_t recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
+long long recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
   for (;;) {
     ssize_t n = ::recv(fdOf(s), buf, max, 0);
     if (n >= 0) return n;
@@ -107,42 +107,6 @@ ssize_t recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
   }
 }
 
-}  // namespace
-
-bool recvExact(const Socket& s, size_t n, std::string* out, std::string* error) {
-  size_t got = 0;
-  char buf[4096];
-  while (got < n) {
-    size_t want = n - got < sizeof buf ? n - got : sizeof buf;
-    ssize_t r = recvSome(s, buf, want, error);
-    if (r < 0) return false;
-    if (r == 0) {
-      if (error) {
-        *error = "connection closed after " + std::to_string(got) + " of " + std::to_string(n) +
-                 " bytes";
-      }
-      return false;
-    }
-    out->append(buf, static_cast<size_t>(r));
-    got += static_cast<size_t>(r);
-  }
-  return true;
-}
-
-bool recvToEnd(const Socket& s, std::string* out, std::string* error, size_t limit) {
-  char buf[65536];
-  size_t got = 0;
-  for (;;) {
-    ssize_t r = recvSome(s, buf, sizeof buf, error);
-    if (r < 0) return false;
-    if (r == 0) return true;
-    if (static_cast<size_t>(r) > limit - got) {
-      if (error) *error = "more than " + std::to_string(limit) + " bytes";
-      return false;
-    }
-    out->append(buf, static_cast<size_t>(r));
-    got += static_cast<size_t>(r);
-  }
-}
+}  // namespace detail
 
 }  // namespace os

@@ -1,4 +1,5 @@
 #include "os/socket.h"
+#include "os/socket_read.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -39,14 +40,6 @@ std::string wsaText(const std::string& what) {
 struct AddrInfoFree {
   void operator()(ADDRINFOW* p) const { FreeAddrInfoW(p); }
 };
-
-// One read: bytes read, 0 at orderly close, -1 on error.
-int recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
-  int n = ::recv(sockOf(s), buf, static_cast<int>(max), 0);
-  if (n >= 0) return n;
-  if (error) *error = wsaText("recv");
-  return -1;
-}
 
 }  // namespace
 
@@ -104,40 +97,15 @@ bool sendAll(const Socket& s, std::string_view data, std::string* error) {
   return true;
 }
 
-bool recvExact(const Socket& s, size_t n, std::string* out, std::string* error) {
-  size_t got = 0;
-  char buf[4096];
-  while (got < n) {
-    size_t want = n - got < sizeof buf ? n - got : sizeof buf;
-    int r = recvSome(s, buf, want, error);
-    if (r < 0) return false;
-    if (r == 0) {
-      if (error) {
-        *error = "connection closed after " + std::to_string(got) + " of " + std::to_string(n) +
-                 " bytes";
-      }
-      return false;
-    }
-    out->append(buf, static_cast<size_t>(r));
-    got += static_cast<size_t>(r);
-  }
-  return true;
+namespace detail {
+
+long long recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
+  int n = ::recv(sockOf(s), buf, static_cast<int>(max), 0);
+  if (n >= 0) return n;
+  if (error) *error = wsaText("recv");
+  return -1;
 }
 
-bool recvToEnd(const Socket& s, std::string* out, std::string* error, size_t limit) {
-  std::vector<char> buf(65536);
-  size_t got = 0;
-  for (;;) {
-    int r = recvSome(s, buf.data(), buf.size(), error);
-    if (r < 0) return false;
-    if (r == 0) return true;
-    if (static_cast<size_t>(r) > limit - got) {
-      if (error) *error = "more than " + std::to_string(limit) + " bytes";
-      return false;
-    }
-    out->append(buf.data(), static_cast<size_t>(r));
-    got += static_cast<size_t>(r);
-  }
-}
+}  // namespace detail
 
 }  // namespace os
