@@ -1,4 +1,4 @@
-// The test build of the program keeps every specified wait in its code and
+// The test build of the program keeps every wait of the real program in its code and
 // runs them all this many times faster, so a whole removal fits in a test.
 #include "shared/clock.h"
 
