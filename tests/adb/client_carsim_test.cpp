@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "adb/client.h"
+#include "car_client.h"
 #include "carsim_fixture.h"
 #include "os/socket.h"
 
@@ -19,20 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using adb::DeviceState;
 using carsim::CarFixture;
-
-constexpr int kPort = 45037;  // inside the test's own network namespace
-
-std::unique_ptr<adb::Client> carClient(int port = kPort) {
-  std::string err;
-  auto c = adb::Client::make(carsim::executablePath(), port, &err);
-  EXPECT_NE(c, nullptr) << err;
-  return c;
-}
-
-bool listening(int port) {
-  std::string err;
-  return os::connectTcp("localhost", port, &err).has_value();
-}
 
 TEST(ConnectionRule, StartsTheServerWhenNothingListensThenUsesIt) {
   CarFixture car(kPort, carsim::scenarioPath("classic"));

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "adb/client.h"
+#include "car_client.h"
 #include "carsim_fixture.h"
 #include "os/socket.h"
 
@@ -24,20 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using adb::DeviceState;
 using carsim::CarFixture;
-
-constexpr int kPort = 45037;  // inside the test's own network namespace
-
-std::unique_ptr<adb::Client> carClient(int port = kPort) {
-  std::string err;
-  auto c = adb::Client::make(carsim::executablePath(), port, &err);
-  EXPECT_NE(c, nullptr) << err;
-  return c;
-}
-
-bool listening(int port) {
-  std::string err;
-  return os::connectTcp("localhost", port, &err).has_value();
-}
 
 std::string writeScript(const fs::path& dir, const std::string& name, const std::string& body) {
   fs::path p = dir / name;
