@@ -118,19 +118,6 @@ long long File::read(void* buf, size_t len) {
   }
 }
 
-std::optional<std::string> File::readRest() {
-  std::string out;
-  if (auto sz = size()) out.reserve(*sz);
-  std::vector<char> buf(64 * 1024);
-  for (;;) {
-    long long n = read(buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    out.append(buf.data(), static_cast<size_t>(n));
-  }
-  return out;
-}
-
 bool File::writeAll(const void* buf, size_t len) {
   const char* p = static_cast<const char*>(buf);
   while (len > 0) {
