@@ -28,7 +28,11 @@ wineserver=/usr/lib/wine/wineserver64
 export WINELOADER="$wine" WINESERVER="$wineserver"
 
 make_prefix() {
-  rm -rf "$prefix"
+  if [ -d "$prefix" ]; then
+    # A server of an earlier run may still be ending and writing into it.
+    WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
+    rm -rf "$prefix" 2>/dev/null || { sleep 2; rm -rf "$prefix"; }
+  fi
   WINEPREFIX="$prefix" "$wine" wineboot -i >/dev/null 2>&1
   WINEPREFIX="$prefix" "$wineserver" -w
   touch "$prefix/.made"
