@@ -3,9 +3,11 @@
 // (users 0, 21473, 6174) of N packages per screen and a fixed latency per
 // request. The run's time from start to the closing banner is set against
 // its floor: every request the car saw times the latency, plus the waits the
-// program is made to make. Prints the ratio and the program's peak RSS.
+// program is made to make. Prints the ratio and the program's peak RSS, for
+// the Linux program and, where it was built, for the Windows program under
+// Wine against the same car, side by side.
 //
-//   full_run [latency_ms=20] [packages_per_screen=400]
+//   full_run [latency_ms=20] [packages_per_screen=400] [linux|windows|both]
 //
 // It runs itself again in a private network namespace of its own (or refuses
 // to run), so the ADB ports the program binds never meet a real server.
@@ -16,12 +18,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../common/wine_host.h"
 #include "tmux_session.h"
 
 namespace {
@@ -119,22 +124,46 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-int run(int latencyMs, int perScreen) {
+// How the program is started, and how it names the run's files.
+struct Launch {
+  std::string label;
+  std::string programName;  // the copy beside which it makes its workspace
+  std::function<std::string(const std::string& program)> command;
+  std::function<std::string(const std::string& path)> carPath;
+};
+
+struct Figures {
+  std::string failure;  // empty when the run reached the closing banner
+  Floor floor;
+  long uninstalls = 0;
+  double elapsed = 0;
+  long peakKb = 0;
+  bool removed = false;
+  int status = -1;
+};
+
+Figures timedRun(const Launch& launch, const std::string& source, int latencyMs, int perScreen) {
+  Figures out;
   char tmpl[] = "/tmp/vmx_full_run_XXXXXX";
-  if (!mkdtemp(tmpl)) return 2;
+  if (!mkdtemp(tmpl)) {
+    out.failure = "no temporary folder";
+    return out;
+  }
   const std::string dir = tmpl;
-  const std::string program = dir + "/vmxuninstaller";
-  std::filesystem::copy_file(VMX_DEMO_PROGRAM, program);
+  const std::string program = dir + "/" + launch.programName;
+  std::filesystem::copy_file(source, program);
   { std::ofstream(dir + "/car.json") << scenario(latencyMs, perScreen).dump(1); }
 
   const auto t0 = Clock::now();
-  TmuxSession t("'" + program + "'", 160, 48,
-                {"CARSIM_SCENARIO=" + dir + "/car.json", "CARSIM_LOG=" + dir + "/car-{port}.log",
-                 "CARSIM_STATE=" + dir + "/car-{port}.state", "CARSIM_IDLE_EXIT_S=300"});
+  TmuxSession t(
+      launch.command(program), 160, 48,
+      {"CARSIM_SCENARIO=" + launch.carPath(dir + "/car.json"),
+       "CARSIM_LOG=" + launch.carPath(dir + "/car-{port}.log"),
+       "CARSIM_STATE=" + launch.carPath(dir + "/car-{port}.state"), "CARSIM_IDLE_EXIT_S=300"});
   auto fail = [&](const char* what) {
-    std::cerr << "full_run: " << what << "\n" << t.capture() << "\n";
+    out.failure = std::string(what) + "\n" + t.capture();
     std::filesystem::remove_all(dir);
-    return 1;
+    return out;
   };
   if (!t.started()) return fail("tmux did not start");
   if (!t.waitForText("УДАЛЕНИЕ VELMORIX", 60s)) return fail("no warning question");
@@ -145,10 +174,9 @@ int run(int latencyMs, int perScreen) {
   t.sendKeys({"Enter"});
 
   const int pid = t.programPid();
-  long peakKb = 0;
   Clock::time_point t1;
   for (;;) {
-    if (long kb = peakRssKb(pid)) peakKb = kb;
+    if (long kb = peakRssKb(pid)) out.peakKb = kb;
     if (t.capture().find("Нажмите ENTER для выхода") != std::string::npos) {
       t1 = Clock::now();
       break;
@@ -156,32 +184,88 @@ int run(int latencyMs, int perScreen) {
     if (Clock::now() - t0 > 30min) return fail("no closing banner");
     std::this_thread::sleep_for(100ms);
   }
-  if (long kb = peakRssKb(pid)) peakKb = kb;
-  const bool removed = t.capture().find("Удаление завершено") != std::string::npos;
+  if (long kb = peakRssKb(pid)) out.peakKb = kb;
+  out.removed = t.capture().find("Удаление завершено") != std::string::npos;
   t.sendKeys({"Enter"});
-  const auto status = t.waitForExit(10s);
+  out.status = t.waitForExit(10s).value_or(-1);
 
   // The kill request on the standard port counts too.
   auto log = lines(readFile(dir + "/car-51038.log"));
   for (auto& l : lines(readFile(dir + "/car-5037.log"))) log.push_back(l);
-  const Floor f = floorOf(log, latencyMs, 1);
-  const double elapsed = std::chrono::duration<double>(t1 - t0).count();
-  long uninstalls = 0;
+  out.floor = floorOf(log, latencyMs, 1);
+  out.elapsed = std::chrono::duration<double>(t1 - t0).count();
   for (const auto& l : log)
-    if (l.rfind("shell:pm uninstall", 0) == 0) ++uninstalls;
-
-  std::printf("packages per screen   %d (3 screens), latency %d ms per request\n", perScreen,
-              latencyMs);
-  std::printf("requests to the car   %ld (uninstalls %ld, device lists %ld, auth passes %ld)\n",
-              f.requests, uninstalls, f.lists, f.authPasses);
-  std::printf("floor                 %.2f s\n", f.seconds);
-  std::printf("run to closing banner %.2f s\n", elapsed);
-  std::printf("ratio                 %.3f\n", elapsed / f.seconds);
-  std::printf("peak RSS (VmHWM)      %.1f MB\n", double(peakKb) / 1024.0);
-  std::printf("outcome               %s, exit %d\n", removed ? "removal done" : "FAILED",
-              status ? *status : -1);
+    if (l.rfind("shell:pm uninstall", 0) == 0) ++out.uninstalls;
   std::filesystem::remove_all(dir);
-  return removed && status == 0 ? 0 : 1;
+  return out;
+}
+
+void printTable(const std::vector<std::pair<std::string, Figures>>& runs) {
+  auto row = [&](const char* name, auto cell) {
+    std::printf("%-24s", name);
+    for (const auto& [label, f] : runs) std::printf("%-26s", cell(f).c_str());
+    std::printf("\n");
+  };
+  auto text = [](const char* format, auto... values) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, values...);
+    return std::string(buf);
+  };
+  std::printf("%-24s", "");
+  for (const auto& [label, f] : runs) std::printf("%-26s", label.c_str());
+  std::printf("\n");
+  row("requests to the car", [&](const Figures& f) { return text("%ld", f.floor.requests); });
+  row("  uninstalls", [&](const Figures& f) { return text("%ld", f.uninstalls); });
+  row("  device lists", [&](const Figures& f) { return text("%ld", f.floor.lists); });
+  row("  auth passes", [&](const Figures& f) { return text("%ld", f.floor.authPasses); });
+  row("floor", [&](const Figures& f) { return text("%.2f s", f.floor.seconds); });
+  row("run to closing banner", [&](const Figures& f) { return text("%.2f s", f.elapsed); });
+  row("ratio", [&](const Figures& f) { return text("%.3f", f.elapsed / f.floor.seconds); });
+  row("peak RSS (VmHWM)", [&](const Figures& f) { return text("%.1f MB", f.peakKb / 1024.0); });
+  row("outcome", [&](const Figures& f) {
+    return text("%s, exit %d", f.removed ? "removal done" : "FAILED", f.status);
+  });
+}
+
+int run(int latencyMs, int perScreen, const std::string& hosts) {
+  std::printf("packages per screen %d (3 screens), latency %d ms per request\n", perScreen,
+              latencyMs);
+  std::vector<std::pair<std::string, Figures>> runs;
+  bool ok = true;
+  auto keep = [&](const std::string& label, Figures f) {
+    if (!f.failure.empty()) std::cerr << "full_run, " << label << ": " << f.failure << "\n";
+    ok = ok && f.failure.empty() && f.removed && f.status == 0;
+    if (f.failure.empty()) runs.emplace_back(label, f);
+  };
+  const auto asIs = [](const std::string& path) { return path; };
+  if (hosts != "windows") {
+    const Launch linux{"Linux", "vmxuninstaller",
+                       [](const std::string& p) { return "'" + p + "'"; }, asIs};
+    keep(linux.label, timedRun(linux, VMX_DEMO_PROGRAM, latencyMs, perScreen));
+    // Its ADB server outlives it and holds the ports the next run binds.
+    vmx::testing::endOthersInPrivateNetns();
+  }
+#ifdef VMX_WINDOWS_PROGRAM
+  if (hosts != "linux") {
+    vmxbench::WineHost wine(VMX_WINE, VMX_WINESERVER, VMX_WINE_PREFIX);
+    if (!wine.error().empty()) {
+      std::cerr << "full_run: " << wine.error() << "\n";
+      ok = false;
+    } else {
+      const Launch windows{"Windows under Wine", "vmxuninstaller.exe",
+                           [&](const std::string& p) { return wine.command(p); },
+                           vmxbench::WineHost::windowsPath};
+      keep(windows.label, timedRun(windows, VMX_WINDOWS_PROGRAM, latencyMs, perScreen));
+    }
+  }
+#endif
+  printTable(runs);
+  if (runs.size() > 1 || hosts == "windows") {
+    std::printf(
+        "(under Wine the peak RSS is the Wine process's, Wine's own libraries "
+        "included)\n");
+  }
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -189,12 +273,23 @@ int run(int latencyMs, int perScreen) {
 int main(int argc, char** argv) {
   const int latencyMs = argc > 1 ? std::atoi(argv[1]) : 20;
   const int perScreen = argc > 2 ? std::atoi(argv[2]) : 400;
-  if (latencyMs < 0 || perScreen < 20) {
-    std::cerr << "usage: full_run [latency_ms=20] [packages_per_screen>=20, 400]\n";
+#ifdef VMX_WINDOWS_PROGRAM
+  const std::string hosts = argc > 3 ? argv[3] : "both";
+#else
+  const std::string hosts = argc > 3 ? argv[3] : "linux";
+  if (hosts != "linux") {
+    std::cerr << "full_run: built without the Windows program (mingw-w64 or Wine missing)\n";
+    return 2;
+  }
+#endif
+  if (latencyMs < 0 || perScreen < 20 ||
+      (hosts != "linux" && hosts != "windows" && hosts != "both")) {
+    std::cerr << "usage: full_run [latency_ms=20] [packages_per_screen>=20, 400] "
+                 "[linux|windows|both]\n";
     return 2;
   }
   vmx::testing::reenterInPrivateNetns(argc, argv);
-  const int status = run(latencyMs, perScreen);
+  const int status = run(latencyMs, perScreen, hosts);
   // Whatever the program or the car left running in the namespace goes.
   vmx::testing::endOthersInPrivateNetns();
   return status;
