@@ -25,6 +25,3 @@ set(ZLIB_USE_STATIC_LIBS ON)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
-
-# zlib's import library would make the exe need zlib1.dll.
-set(ZLIB_USE_STATIC_LIBS ON)

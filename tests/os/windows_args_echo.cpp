@@ -6,9 +6,6 @@
 // its process id. "--replace-self FILE" puts FILE's bytes in place of this
 // running program as a self-update does; "--remove-replaced" does what the
 // next start does.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cwchar>

@@ -2,9 +2,6 @@
 // Cyrillic letters and blanks, as a user's downloads folder may.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <string>

@@ -79,20 +79,6 @@ bool removeAt(int parentFd, const std::string& name, int depth) {
 
 }  // namespace
 
-File::~File() {
-  close();
-}
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 File File::openRead(const std::string& path) {
   return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }

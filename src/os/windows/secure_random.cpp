@@ -1,11 +1,5 @@
 #include "os/secure_random.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <bcrypt.h>

@@ -1,9 +1,25 @@
-// Reads built on each platform's single read of a file.
+// What a file handle is on every platform: owned once, and read to the end
+// through the platform's single read.
+#include <utility>
 #include <vector>
 
 #include "os/files.h"
 
 namespace os {
+
+File::~File() {
+  close();
+}
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
 
 std::optional<std::string> File::readRest() {
   std::string out;
