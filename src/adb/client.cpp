@@ -1,5 +1,7 @@
 #include "adb/client.h"
 
+#include <filesystem>
+
 #include "adb/wire.h"
 #include "os/executable_file.h"
 #include "os/process.h"
@@ -11,16 +13,23 @@ namespace {
 
 constexpr const char* kHost = "localhost";
 
+// The folder of a path in the host's own path syntax; empty for a bare name.
 std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  // Through UTF-8 explicitly, as a Windows folder may hold Cyrillic letters.
+  const std::u8string dir =
+      std::filesystem::path(std::u8string(path.begin(), path.end())).parent_path().u8string();
+  return std::string(dir.begin(), dir.end());
 }
 
 }  // namespace
 
 std::unique_ptr<Client> Client::make(std::string adbPath, int port, std::string* error) {
+  // The server runs from its folder, which also leads its library search: a
+  // bare name would make that the working folder, whoever filled it.
+  if (directoryOf(adbPath).empty()) {
+    if (error) *error = adbPath + ": not a path to the ADB tools";
+    return nullptr;
+  }
   std::string why;
   if (!os::isExecutableFile(adbPath, &why)) {
     if (error) *error = why;

@@ -51,7 +51,20 @@ Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text) {
     DeviceEntry e;
     e.serial = f[0];
     e.state = f[1];
-    for (size_t i = 2; i < f.size(); ++i) {
+    size_t first = 2;
+    // "no permissions (...); see [URL]": a state of several words, whose
+    // address must not pass for an attribute.
+    if (f[1] == "no" && f.size() > 2 && f[2] == "permissions") {
+      e.state = "no permissions";
+      first = 3;
+      for (size_t i = 3; i < f.size(); ++i) {
+        if (f[i].back() == ']') {
+          first = i + 1;
+          break;
+        }
+      }
+    }
+    for (size_t i = first; i < f.size(); ++i) {
       size_t colon = f[i].find(':');
       if (colon == std::string::npos) continue;  // not name:value, not an attribute
       e.attributes[f[i].substr(0, colon)] = f[i].substr(colon + 1);
@@ -70,7 +83,7 @@ Result<DeviceState> parseState(std::string_view text) {
   if (text == "connecting") return Result<DeviceState>::success(DeviceState::connecting);
   if (text == "authorizing") return Result<DeviceState>::success(DeviceState::authorizing);
   // "no permissions (user in plugdev group; ...); see [...]"
-  if (text.substr(0, 14) == "no permissions") {
+  if (vmx::startsWith(text, "no permissions")) {
     return Result<DeviceState>::success(DeviceState::noPermissions);
   }
   return Result<DeviceState>::failure("unknown device state '" + std::string(text) + "'");
@@ -80,7 +93,7 @@ std::optional<DeviceState> stateOfRefusal(std::string_view message) {
   if (message == "device offline") return DeviceState::offline;
   if (message == "device still connecting") return DeviceState::connecting;
   if (message == "device still authorizing") return DeviceState::authorizing;
-  if (message.substr(0, 35) == "insufficient permissions for device") {
+  if (vmx::startsWith(message, "insufficient permissions for device")) {
     return DeviceState::noPermissions;
   }
   // "device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is ..."

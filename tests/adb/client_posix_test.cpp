@@ -55,6 +55,19 @@ TEST(ClientMake, ChecksTheExecutable) {
       EXPECT_NE(err.find(c.path), std::string::npos) << err;
     }
   }
+  // A bare name is refused even where the working folder holds such a
+  // program: the server would run from that folder and load its libraries.
+  const std::string tool = car.dir() + "/tool";
+  std::ofstream(tool) << "#!/bin/sh\n";
+  ::chmod(tool.c_str(), 0755);
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(car.dir());
+  std::string err;
+  auto bare = adb::Client::make("tool", kPort, &err);
+  std::filesystem::current_path(here);
+  EXPECT_EQ(bare, nullptr);
+  EXPECT_NE(err.find("tool"), std::string::npos) << err;
+
   // Making a client starts nothing.
   EXPECT_FALSE(listening(kPort));
   EXPECT_EQ(carClient()->address(), "localhost:45037");

@@ -148,6 +148,19 @@ TEST(ParseDeviceList, EdgeCases) {
   EXPECT_EQ(a.at("usb"), "");
   EXPECT_EQ(a.at("path"), "a:b:c");
   EXPECT_EQ(a.count("weird"), 0u);
+
+  // A device the user may not open, as the real server lists it: the state
+  // is several words and its bracketed address is no attribute.
+  auto denied = parseDeviceList(
+      "LI8155A0001f no permissions (user in plugdev group; are your udev rules wrong?); see "
+      "[http://developer.android.com/tools/device.html] usb:1-1.2 transport_id:4\n");
+  ASSERT_TRUE(denied.ok()) << denied.error;
+  ASSERT_EQ(denied.value->size(), 1u);
+  const auto& d = (*denied.value)[0];
+  EXPECT_EQ(d.state, "no permissions");
+  EXPECT_EQ(d.attributes.count("[http"), 0u);
+  EXPECT_EQ(d.attributes.at("usb"), "1-1.2");
+  EXPECT_EQ(d.attributes.at("transport_id"), "4");
 }
 
 TEST(ShellCommandLine, BuildsOrRefuses) {
