@@ -17,7 +17,14 @@ bool isInvisibleFormat(char32_t c) {
 bool isShownAsIs(char32_t c) {
   if (c == U'[' || c == U']') return false;  // would open or close a colour tag
   if (c >= 0x20 && c < 0x7F) return true;
-  if (c >= 0xA0 && c <= 0x24F) return true;     // Latin-1 letters, Latin Extended
+  if (c >= 0xA0 && c <= 0x24F) return true;  // Latin-1 letters, Latin Extended
+  // Cyrillic combining marks take no cell; the gaps in the Greek block have
+  // no agreed width.
+  if (c >= 0x483 && c <= 0x489) return false;
+  if (c == 0x378 || c == 0x379 || (c >= 0x380 && c <= 0x383) || c == 0x38B || c == 0x38D ||
+      c == 0x3A2) {
+    return false;
+  }
   if (c >= 0x370 && c <= 0x52F) return true;    // Greek, Cyrillic
   if (c >= 0x2010 && c <= 0x2027) return true;  // dashes, quotes, bullets
   // Undecodable bytes (read as U+FFFD) show as '?' like any other

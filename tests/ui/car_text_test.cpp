@@ -36,6 +36,7 @@ TEST(CarText, NothingThatSteersTheScreenPasses) {
        "a??b"},
       {"surrogate", "a\xED\xA0\x80", "a???"},
       {"two-cell and other scripts", "a中😀b", "a??b"},
+      {"combining marks and unassigned Greek", "а\u0483б\u0489в\u0378г\u03A2д", "а?б?в?г?д"},
       {"Cyrillic, Latin, dashes kept", "Ёж — café", "Ёж — café"},
   };
   for (const auto& c : cases) {
