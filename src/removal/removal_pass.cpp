@@ -36,10 +36,9 @@ struct PassState {
   }
 };
 
-// Names from the car are shown through the display filter, valid ones too.
-std::string pollTitle(size_t i, size_t n, const std::string& name) {
-  return "Опрос приложения (" + std::to_string(i) + "/" + std::to_string(n) + ")[" +
-         displayableName(name) + "]";
+// `shown` is the package's name made fit to show (displayableName).
+std::string pollTitle(size_t i, size_t n, const std::string& shown) {
+  return "Опрос приложения (" + std::to_string(i) + "/" + std::to_string(n) + ")[" + shown + "]";
 }
 
 const char* signatureWarning(SignatureFailure f) {
@@ -56,6 +55,7 @@ const char* signatureWarning(SignatureFailure f) {
 // One package of one screen: 0 to go on, or the operation's failure result.
 int handlePackage(PassState& st, const ECUandUserAddr& screen, size_t i, size_t n,
                   const std::string& name) {
+  // Names from the car are shown through the display filter, valid ones too.
   const std::string shown = displayableName(name);
   if (!isValidPackageName(name)) {
     // Never put such a name on a device command line; it counts as processed.

@@ -55,7 +55,7 @@ int writeMember(const ZipReader& zip, const ZipMember& member, const std::string
   if (!out.isOpen()) return 2004;
   ZipExtract rc = zip.extract(
       member, [&](std::string_view piece) { return out.writeAll(piece.data(), piece.size()); });
-  if (rc == ZipExtract::unsupported) return 2003;
+  // Unsupported members were refused before anything was written.
   if (rc != ZipExtract::ok) return 2005;
   if (!out.close()) return 2005;
   return 0;
