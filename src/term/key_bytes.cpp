@@ -1,4 +1,4 @@
-#include "term/posix/key_bytes.h"
+#include "term/key_bytes.h"
 
 namespace term {
 namespace {

@@ -1,4 +1,4 @@
-#include "term/windows/key_records.h"
+#include "term/key_records.h"
 
 namespace term {
 namespace {

@@ -1,6 +1,6 @@
 // The POSIX terminal's bytes to keys, in both cursor-key modes, with cut
 // sequences and characters that the next read completes.
-#include "term/posix/key_bytes.h"
+#include "term/key_bytes.h"
 
 #include <gtest/gtest.h>
 

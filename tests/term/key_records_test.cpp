@@ -1,6 +1,6 @@
 // The Windows console's key records to keys. The records are the portable
 // copy the console back end fills, so this runs on every host.
-#include "term/windows/key_records.h"
+#include "term/key_records.h"
 
 #include <gtest/gtest.h>
 

@@ -10,27 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "os/posix/unique_fd.h"
+
 namespace os {
 namespace {
 
 // Deeper than any workspace: a tree past this is not ours to walk.
 constexpr int kMaxTreeDepth = 32;
-
-// An open directory, closed at the end of its scope.
-class DirFd {
- public:
-  explicit DirFd(int fd) : fd_(fd) {}
-  DirFd(const DirFd&) = delete;
-  DirFd& operator=(const DirFd&) = delete;
-  ~DirFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool isOpen() const { return fd_ >= 0; }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -68,7 +54,7 @@ bool removeAt(int parentFd, const std::string& name, int depth) {
   if (depth >= kMaxTreeDepth) return false;
   bool ok = true;
   {
-    DirFd dir(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.isOpen()) return false;
     auto names = entryNames(dir.get());
     if (!names) return false;
@@ -175,7 +161,7 @@ bool preparePrivateDirectory(const std::string& rawPath) {
   if (!created && errno != EEXIST) return false;
   // Opened without following a link, then judged by what was opened, so the
   // checks and the changes below apply to one and the same directory.
-  DirFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.isOpen()) return false;
   struct stat st;
   if (fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
@@ -200,7 +186,7 @@ bool removeDirectoryTree(const std::string& rawPath) {
   std::string parent = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return false;
-  DirFd parentDir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd parentDir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parentDir.isOpen()) return errno == ENOENT;
   struct stat st;
   if (fstatat(parentDir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;

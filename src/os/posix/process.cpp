@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/posix/unique_fd.h"
+
 extern char** environ;
 
 namespace os {
@@ -29,22 +31,6 @@ constexpr size_t kDrainLimit = 1 << 20;
 std::string errnoText(const char* what, int err) {
   return std::string(what) + ": " + std::strerror(err);
 }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // Kills and reaps a child that is still running when the scope is left early.
 class ChildGuard {
@@ -133,8 +119,8 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
     out.error = errnoText("pipe", errno);
     return out;
   }
-  Fd readEnd(fds[0]);
-  Fd writeEnd(fds[1]);
+  UniqueFd readEnd(fds[0]);
+  UniqueFd writeEnd(fds[1]);
 
   SpawnActions actions;
   SpawnAttr attr;

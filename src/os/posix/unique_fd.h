@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace term {
+namespace os {
 
 class UniqueFd {
  public:
@@ -24,6 +24,7 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
 
   int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -33,4 +34,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace term
+}  // namespace os

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "term/posix/key_bytes.h"
+#include "term/key_bytes.h"
 #include "term/posix/terminfo_caps.h"
 
 namespace term {

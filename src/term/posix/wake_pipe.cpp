@@ -11,8 +11,8 @@ namespace term {
 WakePipe::WakePipe() {
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    read_ = UniqueFd(fds[0]);
-    write_ = UniqueFd(fds[1]);
+    read_ = os::UniqueFd(fds[0]);
+    write_ = os::UniqueFd(fds[1]);
   }
 }
 

@@ -2,7 +2,7 @@
 // signal handler) can write a byte to, and on the terminal's input.
 #pragma once
 
-#include "term/posix/unique_fd.h"
+#include "os/posix/unique_fd.h"
 
 namespace term {
 
@@ -26,8 +26,8 @@ class WakePipe {
   Ready wait(int inputFd, int timeoutMs);
 
  private:
-  UniqueFd read_;
-  UniqueFd write_;
+  os::UniqueFd read_;
+  os::UniqueFd write_;
 };
 
 }  // namespace term

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "term/color.h"
+#include "term/key_records.h"
 #include "term/windows/console_guard.h"
-#include "term/windows/key_records.h"
 
 namespace term {
 
