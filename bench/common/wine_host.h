@@ -68,6 +68,9 @@ class WineHost {
     std::filesystem::create_directories(std::filesystem::path(prefix_).parent_path());
     lock_ = open((prefix_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+      // Not ours to end: the server of this prefix is the other benchmark's.
+      if (lock_ >= 0) close(lock_);
+      lock_ = -1;
       error_ = "another benchmark uses the Wine prefix " + prefix_;
       return;
     }

@@ -44,12 +44,15 @@ double cpuSeconds(int pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-// A process whose name starts with `name`; -1 when there is none.
+// A process of this network namespace whose name starts with `name` (not
+// another Wine user's); -1 when there is none.
 int processNamed(const std::string& name) {
   DIR* proc = opendir("/proc");
   if (!proc) return -1;
+  const std::string ownNetns = vmx::testing::netnsOf("self");
   int found = -1;
   while (dirent* e = readdir(proc)) {
+    if (vmx::testing::netnsOf(e->d_name) != ownNetns) continue;
     std::ifstream comm(std::string("/proc/") + e->d_name + "/comm");
     std::string line;
     if (std::getline(comm, line) && line.rfind(name, 0) == 0) found = std::atoi(e->d_name);
