@@ -103,7 +103,7 @@ function(vmx_windows_tools_message out)
       "package here provides: set VMX_TOOL_ARCHIVE to the platform-tools zip for Windows "
       "as Android publishes it (members under \"platform-tools/\"), or to a flat zip, "
       "holding \"adb.exe\", \"AdbWinApi.dll\", \"AdbWinUsbApi.dll\" and any DLL that "
-      "adb.exe needs beside it. Test builds (vmxuninstaller_demo, vmxuninstaller_carsim) "
+      "adb.exe needs beside it. Test builds (vmxuninstaller_demo, vmxuninstaller_runs) "
       "carry carsim.exe as \"adb.exe\" and need none of it.")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()

@@ -8,10 +8,10 @@
 # wine-run.sh PREFIX --end
 #   Ends PREFIX's wineserver and whatever still runs in it.
 #
-# With VMX_WINE_NETNS=1 the program must already be in a private network
-# namespace (loopback alone). Wine opens sockets in its wineserver, so the
-# program gets a copy of the prefix whose own wineserver starts inside
-# this namespace, and the copy goes when the program ends.
+# The program runs on a copy of the prefix with a wineserver of its own,
+# and the copy goes when the program ends. With VMX_WINE_NETNS=1 the program
+# must already be in a private network namespace (loopback alone): Wine
+# opens sockets in its wineserver, which then starts inside that namespace.
 #
 # No display is needed: Wine's diagnostics stay off stderr and the Mono and
 # Gecko installers are never offered.
@@ -64,12 +64,10 @@ fi
   [ -f "$prefix/.made" ] || make_prefix
 ) 9>"$prefix.lock"
 
-if [ "${VMX_WINE_NETNS:-}" != 1 ]; then
-  export WINEPREFIX="$prefix"
-  exec "$wine" "$@"
-fi
-
-copy=$(mktemp -d "${TMPDIR:-/tmp}/vmx-wine-XXXXXX")
+# Every program runs on a copy of its own: tests side by side never see each
+# other's files, and the shared prefix never changes while one is copied.
+# Beside the prefix, since hard links cannot leave its file system.
+copy=$(mktemp -d "$prefix.run-XXXXXX")
 cleanup() {
   WINEPREFIX="$copy/prefix" "$wineserver" -k 2>/dev/null || true
   rm -rf "$copy"

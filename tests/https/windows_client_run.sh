@@ -19,7 +19,10 @@ cleanup() {
   wait 2>/dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+# A signal ends the script; its exit runs the clean-up once.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/bundle.crt"
 mount --bind "$work/bundle.crt" /etc/ssl/certs/ca-certificates.crt
@@ -42,19 +45,7 @@ start 1 files rogue
 start 2 redirect ca
 start 3 hang ca
 start 4 cut ca
-python3 - "$base" <<'PY'
-import socket, sys, time
-base = int(sys.argv[1])
-for port in range(base, base + 5):
-    for _ in range(250):
-        try:
-            socket.create_connection(("127.0.0.1", port), 0.2).close()
-            break
-        except OSError:
-            time.sleep(0.02)
-    else:
-        sys.exit("no server on port %d" % port)
-PY
+python3 "$(dirname "$server")/wait_for_ports.py" $(seq $base $((base + 4)))
 VMX_WINE_NETNS=1 VMX_TEST_HTTPS_PORT=$base "$@" || {
   rc=$?
   echo "--- server log" >&2

@@ -9,15 +9,6 @@ vmx_add_gtest(upkeep_local_test
 # The update steps against the loopback server at localhost:18443 (Wine's
 # WinHTTP matches only a certificate's DNS names). The probe is the program's
 # update path built with that server; the test runs copies of it.
-set(UPKEEP_CERT_DIR ${CMAKE_CURRENT_BINARY_DIR}/certs)
-add_custom_command(
-  OUTPUT ${UPKEEP_CERT_DIR}/ca.pem ${UPKEEP_CERT_DIR}/ca-server.pem
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/make_certs.sh ${UPKEEP_CERT_DIR}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_certs.sh
-  COMMENT "Making the upkeep test certificates"
-  VERBATIM)
-add_custom_target(upkeep_test_certs DEPENDS ${UPKEEP_CERT_DIR}/ca.pem)
-
 vmx_upkeep_library(vmx_upkeep_testhost HOST "localhost:18443" HTTPS vmx_https)
 add_executable(upkeep_update_probe windows_update_probe.cpp)
 target_link_libraries(upkeep_update_probe PRIVATE vmx_upkeep_testhost vmx_tool_archive)

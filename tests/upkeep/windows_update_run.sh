@@ -19,23 +19,16 @@ cleanup() {
   wait 2>/dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+# A signal ends the script; its exit runs the clean-up once.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 mkdir -p "$work/root/installer"
 python3 "$server" --port 18443 --mode files --cert "$certs/ca-server.pem" \
   --key "$certs/ca-server.key" --root "$work/root" 2>>"$work/server.log" &
 pid=$!
-python3 - <<'PY'
-import socket, sys, time
-for _ in range(250):
-    try:
-        socket.create_connection(("127.0.0.1", 18443), 0.2).close()
-        break
-    except OSError:
-        time.sleep(0.02)
-else:
-    sys.exit("no server on port 18443")
-PY
+python3 "$(dirname "$server")/wait_for_ports.py" 18443
 
 rc=0
 export VMX_WINE_NETNS=1 VMX_TEST_HTTPS_ROOT="$work/root"

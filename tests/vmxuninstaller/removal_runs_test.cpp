@@ -297,8 +297,10 @@ class CarRun {
     if (kWindows) {
       // Every Windows process of the run (a carsim server the program left
       // running too) ends with the wineserver.
-      TmuxSession::run({"wineserver", "-k"});
-      TmuxSession::run({"wineserver", "-w"});
+      const char* server = std::getenv("WINESERVER");
+      const std::string wineserver = server ? server : "/usr/lib/wine/wineserver64";
+      TmuxSession::run({wineserver, "-k"});
+      TmuxSession::run({wineserver, "-w"});
       return;
     }
     // A carsim server the program left running is ours to end.

@@ -19,13 +19,7 @@ target_include_directories(vmxuninstaller_windows_runs_test PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/common ${CMAKE_SOURCE_DIR}/tests/upkeep)
 add_dependencies(vmxuninstaller_windows_runs_test upkeep_test_certs)
 target_compile_definitions(vmxuninstaller_windows_runs_test PRIVATE
-  VMX_WINDOWS_RUNS
-  VMX_SCENARIO_DIR="${CMAKE_CURRENT_SOURCE_DIR}/scenarios"
-  VMX_SHIPPED_SCENARIO_DIR="${CMAKE_SOURCE_DIR}/tools/carsim/scenarios"
-  VMX_RUN_TIME_DIVISOR=${VMX_RUN_TIME_DIVISOR}
-  UPKEEP_CERT_DIR="${CMAKE_BINARY_DIR}/tests/upkeep/certs" VMX_TEST_PORT=18443
-  UPKEEP_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/tests/upkeep/https_server.py"
-  UPKEEP_PYTHON="${UPKEEP_PYTHON}")
+  VMX_WINDOWS_RUNS ${VMX_RUNS_DEFINITIONS})
 add_test(NAME vmxuninstaller_windows_runs_test
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_runs.sh ${CMAKE_SOURCE_DIR}
                  ${VMX_WINDOWS_RUNS_TREE} ${CMAKE_BINARY_DIR}/tests/upkeep/certs

@@ -16,25 +16,27 @@ if [ "${VMX_WINRUNS_NAMESPACED:-}" != 1 ]; then
       cmake -S "$src" -B "$win" -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchains/mingw-w64-x86_64.cmake"
     fi &&
-      cmake --build "$win" --target vmxuninstaller_winruns -j2
+      cmake --build "$win" --target vmxuninstaller_runs -j2
   } >"$win/winruns-build.log" 2>&1 || {
     cat "$win/winruns-build.log" >&2
     exit 1
   }
   export WINEPREFIX="$win/wine-runs-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  export WINE=/usr/lib/wine/wine64
+  # Wine's own paths: the wine64 package alone puts no wineboot or wineserver
+  # on the PATH.
+  export WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
   export WINELOADER=$WINE
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.made" ]; then
       rm -rf "$WINEPREFIX"
-      wineboot -i >/dev/null 2>&1
-      wineserver -w
+      "$WINE" wineboot -i >/dev/null 2>&1
+      "$WINESERVER" -w
       touch "$WINEPREFIX/.made"
     fi
     # One run of the table at a time per prefix: its wineserver must be the
     # one started in this run's namespace.
-    VMX_WINDOWS_PROGRAM="$win/tools/carsim/vmxuninstaller_winruns.exe" \
+    VMX_WINDOWS_PROGRAM="$win/tests/vmxuninstaller/vmxuninstaller_runs.exe" \
       VMX_WINRUNS_NAMESPACED=1 unshare -m -n "$0" "$@" 9>&-
   ) 9>"$WINEPREFIX.lock"
   exit $?
@@ -44,10 +46,13 @@ shift 3
 ip link set lo up
 work=$(mktemp -d /tmp/vmx_winruns_XXXXXX)
 cleanup() {
-  wineserver -k 2>/dev/null || true
+  "$WINESERVER" -k 2>/dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+# A signal ends the script; its exit runs the clean-up once.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/bundle.crt"
 mount --bind "$work/bundle.crt" /etc/ssl/certs/ca-certificates.crt
 "$@"

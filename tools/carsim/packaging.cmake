@@ -21,8 +21,3 @@ endfunction()
 
 # The demo: the real program, real waits and real update check, against carsim.
 vmx_carsim_program(vmxuninstaller_demo UPKEEP vmx_upkeep)
-
-# On Windows also the whole-run tests' program, which Linux drives under Wine.
-if(WIN32)
-  include(${CMAKE_SOURCE_DIR}/tests/vmxuninstaller/windows_program.cmake)
-endif()
