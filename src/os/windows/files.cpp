@@ -156,12 +156,6 @@ bool moveFile(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-  File f = File::openRead(path);
-  if (!f.isOpen()) return std::nullopt;
-  return f.readRest();
-}
-
 bool replaceFileContents(const std::string& path, std::span<const char> data) {
   // A link at the path is followed to the file it names, whose folder then
   // holds the new file so that the final move stays on one volume.
