@@ -7,6 +7,7 @@
 #include "os/secure_random.h"
 #include "os/windows/owned_tree.h"
 #include "os/windows/wide.h"
+#include "os/windows/write_beside.h"
 
 namespace os {
 
@@ -170,24 +171,41 @@ bool replaceFileContents(const std::string& path, std::span<const char> data) {
       if (n > 0 && n < buf.size()) target = win::narrow(std::wstring_view(buf.data(), n));
     }
   }
-  unsigned char tag[8];
-  if (!secureRandomBytes(tag, sizeof tag)) return false;
-  std::string tmpPath = target + ".new-";
-  for (unsigned char b : tag) tmpPath += "0123456789abcdef"[b & 15];
-
-  const std::wstring wtmp = win::widen(tmpPath);
-  File tmp(fdOf(CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)));
-  if (!tmp.isOpen()) return false;
-  bool ok = tmp.writeAll(data.data(), data.size()) && tmp.sync();
-  ok = tmp.close() && ok;
-  ok = ok && MoveFileExW(wtmp.c_str(), win::widen(target).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) {
+  auto tmpPath = win::writeNewBeside(target, data);
+  if (!tmpPath) return false;
+  const std::wstring wtmp = win::widen(*tmpPath);
+  if (!MoveFileExW(wtmp.c_str(), win::widen(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(wtmp.c_str());
     return false;
   }
   return true;
 }
+
+namespace win {
+
+std::optional<std::string> writeNewBeside(const std::string& target, std::span<const char> bytes) {
+  unsigned char tag[8];
+  if (!secureRandomBytes(tag, sizeof tag)) return std::nullopt;
+  std::string path = target + ".new-";
+  for (unsigned char b : tag) {
+    path += "0123456789abcdef"[b >> 4];
+    path += "0123456789abcdef"[b & 15];
+  }
+  const std::wstring wpath = widen(path);
+  // CREATE_NEW fails on anything already at the name.
+  File f(fdOf(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!f.isOpen()) return std::nullopt;
+  bool ok = f.writeAll(bytes.data(), bytes.size()) && f.sync();
+  ok = f.close() && ok;
+  if (!ok) {
+    DeleteFileW(wpath.c_str());
+    return std::nullopt;
+  }
+  return path;
+}
+
+}  // namespace win
 
 }  // namespace os
