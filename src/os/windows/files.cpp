@@ -60,9 +60,12 @@ File File::createTruncate(const std::string& path, unsigned) {
 }
 
 File File::createExclusive(const std::string& path, unsigned) {
-  // CREATE_NEW fails on anything at the name, a dangling link included; the
-  // new file takes the owner-only ACL of the private folder it is made in.
-  return win::createNew(path);
+  // CREATE_NEW fails on anything at the name, a dangling link included, and
+  // nothing there is followed; the new file takes the owner-only ACL of the
+  // private folder it is made in.
+  return File(fdOf(CreateFileW(win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
 }
 
 long long File::read(void* buf, size_t len) {
