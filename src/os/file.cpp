@@ -34,4 +34,10 @@ std::optional<std::string> File::readRest() {
   return out;
 }
 
+std::optional<std::string> readWholeFile(const std::string& path) {
+  File f = File::openRead(path);
+  if (!f.isOpen()) return std::nullopt;
+  return f.readRest();
+}
+
 }  // namespace os

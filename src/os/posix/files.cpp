@@ -198,12 +198,6 @@ bool moveFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-  File f = File::openRead(path);
-  if (!f.isOpen()) return std::nullopt;
-  return f.readRest();
-}
-
 bool replaceFileContents(const std::string& path, std::span<const char> data) {
   std::string target = path;
   if (char* real = realpath(path.c_str(), nullptr)) {

@@ -7,6 +7,7 @@
 #include "os/secure_random.h"
 #include "os/windows/owned_tree.h"
 #include "os/windows/wide.h"
+#include "os/windows/write_beside.h"
 
 namespace os {
 
@@ -59,9 +60,12 @@ File File::createTruncate(const std::string& path, unsigned) {
 }
 
 File File::createExclusive(const std::string& path, unsigned) {
-  // CREATE_NEW fails on anything at the name, a dangling link included; the
-  // new file takes the owner-only ACL of the private folder it is made in.
-  return win::createNew(path);
+  // CREATE_NEW fails on anything at the name, a dangling link included, and
+  // nothing there is followed; the new file takes the owner-only ACL of the
+  // private folder it is made in.
+  return File(fdOf(CreateFileW(win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
 }
 
 long long File::read(void* buf, size_t len) {
@@ -156,12 +160,6 @@ bool moveFile(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-  File f = File::openRead(path);
-  if (!f.isOpen()) return std::nullopt;
-  return f.readRest();
-}
-
 bool replaceFileContents(const std::string& path, std::span<const char> data) {
   // A link at the path is followed to the file it names, whose folder then
   // holds the new file so that the final move stays on one volume.
@@ -176,24 +174,41 @@ bool replaceFileContents(const std::string& path, std::span<const char> data) {
       if (n > 0 && n < buf.size()) target = win::narrow(std::wstring_view(buf.data(), n));
     }
   }
-  unsigned char tag[8];
-  if (!secureRandomBytes(tag, sizeof tag)) return false;
-  std::string tmpPath = target + ".new-";
-  for (unsigned char b : tag) tmpPath += "0123456789abcdef"[b & 15];
-
-  const std::wstring wtmp = win::widen(tmpPath);
-  File tmp(fdOf(CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)));
-  if (!tmp.isOpen()) return false;
-  bool ok = tmp.writeAll(data.data(), data.size()) && tmp.sync();
-  ok = tmp.close() && ok;
-  ok = ok && MoveFileExW(wtmp.c_str(), win::widen(target).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) {
+  auto tmpPath = win::writeNewBeside(target, data);
+  if (!tmpPath) return false;
+  const std::wstring wtmp = win::widen(*tmpPath);
+  if (!MoveFileExW(wtmp.c_str(), win::widen(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(wtmp.c_str());
     return false;
   }
   return true;
 }
+
+namespace win {
+
+std::optional<std::string> writeNewBeside(const std::string& target, std::span<const char> bytes) {
+  unsigned char tag[8];
+  if (!secureRandomBytes(tag, sizeof tag)) return std::nullopt;
+  std::string path = target + ".new-";
+  for (unsigned char b : tag) {
+    path += "0123456789abcdef"[b >> 4];
+    path += "0123456789abcdef"[b & 15];
+  }
+  const std::wstring wpath = widen(path);
+  // CREATE_NEW fails on anything already at the name.
+  File f(fdOf(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!f.isOpen()) return std::nullopt;
+  bool ok = f.writeAll(bytes.data(), bytes.size()) && f.sync();
+  ok = f.close() && ok;
+  if (!ok) {
+    DeleteFileW(wpath.c_str());
+    return std::nullopt;
+  }
+  return path;
+}
+
+}  // namespace win
 
 }  // namespace os

@@ -125,6 +125,19 @@ Handle openNoFollow(const std::wstring& path, DWORD access, DWORD share) {
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+// What the object behind a handle opened by openNoFollow is: a real folder
+// of the current user's, or not.
+FolderCheck judgeOpenFolder(HANDLE h, const CurrentAccount& me) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return FolderCheck::failed;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return FolderCheck::notAFolder;
+  auto mine = ownedByMe(h, me);
+  if (!mine) return FolderCheck::failed;
+  return *mine ? FolderCheck::ok : FolderCheck::foreignOwner;
+}
+
 }  // namespace
 
 bool makeOwnerOnlyDirectory(const std::string& path) {
@@ -142,14 +155,7 @@ FolderCheck checkOwnFolder(const std::string& path) {
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return FolderCheck::missing;
     return FolderCheck::failed;
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h.get(), &info)) return FolderCheck::failed;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return FolderCheck::notAFolder;
-  auto mine = ownedByMe(h.get(), currentAccount());
-  if (!mine) return FolderCheck::failed;
-  return *mine ? FolderCheck::ok : FolderCheck::foreignOwner;
+  return judgeOpenFolder(h.get(), currentAccount());
 }
 
 bool preparePrivateFolder(const std::string& path) {
@@ -161,14 +167,8 @@ bool preparePrivateFolder(const std::string& path) {
   Handle dir = openNoFollow(w, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (!dir.valid()) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(dir.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return false;
   CurrentAccount me = currentAccount();
-  auto mine = ownedByMe(dir.get(), me);
-  if (!mine || !*mine) return false;
+  if (judgeOpenFolder(dir.get(), me) != FolderCheck::ok) return false;
   // SetSecurityInfo also passes the new entry down to what the folder
   // holds; the kernel call then states the folder's own ACL directly, which
   // is the one Wine carries over to the Unix mode.
@@ -207,16 +207,6 @@ bool preparePrivateFolder(const std::string& path) {
   } while (FindNextFileW(find, &entry));
   FindClose(find);
   return ok;
-}
-
-File createNew(const std::string& path) {
-  // CREATE_NEW fails on anything at the name, a dangling link included;
-  // nothing is followed.
-  HANDLE h =
-      CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return File();
-  return File(static_cast<int>(HandleToLong(h)));
 }
 
 bool removeEntry(const std::string& path) {

@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "os/files.h"
-
 namespace os::win {
 
 // Creates the folder with a protected ACL that grants the current user
@@ -28,10 +26,6 @@ FolderCheck checkOwnFolder(const std::string& path);
 // an existing real folder that the user owns, which then gets the
 // owner-only ACL and loses every entry owned by another account.
 bool preparePrivateFolder(const std::string& path);
-
-// A file that did not exist before, created without following anything at
-// the name; closed when the name is taken.
-File createNew(const std::string& path);
 
 // Removes the entry at the path as itself (a reparse point is unlinked,
 // what it leads to stays); a real folder is not an entry. True when

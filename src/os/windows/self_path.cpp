@@ -23,16 +23,4 @@ std::optional<std::string> selfExecutablePath() {
   }
 }
 
-const char* buildOsName() {
-  return "windows";
-}
-
-const char* buildArchName() {
-#if defined(__aarch64__) || defined(_M_ARM64)
-  return "arm64";
-#else
-  return "amd64";
-#endif
-}
-
 }  // namespace os
