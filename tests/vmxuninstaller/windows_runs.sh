@@ -12,9 +12,13 @@ if [ "${VMX_WINRUNS_NAMESPACED:-}" != 1 ]; then
   src=$1 win=$2
   mkdir -p "$win"
   {
+    # Configured each time (settings of an existing tree kept): a tree made
+    # by older sources may not know the target yet.
     if [ ! -f "$win/CMakeCache.txt" ]; then
       cmake -S "$src" -B "$win" -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchains/mingw-w64-x86_64.cmake"
+    else
+      cmake -S "$src" -B "$win"
     fi &&
       cmake --build "$win" --target vmxuninstaller_runs -j2
   } >"$win/winruns-build.log" 2>&1 || {
