@@ -51,12 +51,6 @@ class AppendLog {
   std::intptr_t handle_ = -1;
 };
 
-// Writes the whole text to path, replacing what was there.
-bool writeFile(const std::string& path, const std::string& text);
-// Moves from over to, replacing it.
-bool replaceFile(const std::string& from, const std::string& to);
-void removeFile(const std::string& path);
-
 // Serves the car: something that listens already, runs until stopped.
 class Runnable {
  public:

@@ -157,21 +157,6 @@ void AppendLog::writeLine(const std::string& line) {
   } while (w < 0 && errno == EINTR);
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool replaceFile(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-void removeFile(const std::string& path) {
-  ::unlink(path.c_str());
-}
-
 int startDetached(const char*, int port, const ServerMaker& make) {
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) {
