@@ -157,17 +157,16 @@ void AppendLog::writeLine(const std::string& line) {
   } while (w < 0 && errno == EINTR);
 }
 
-int startDetached(const char*, int port, const ServerMaker& make) {
+DetachedStart startDetached(int port, const ServerMaker& make) {
   int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) {
-    std::perror("carsim: pipe");
-    return 1;
-  }
+  if (::pipe2(ready, O_CLOEXEC) != 0) return {false, std::string("pipe: ") + std::strerror(errno)};
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) {
-    std::perror("carsim: fork");
-    return 1;
+    std::string error = std::string("fork: ") + std::strerror(errno);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return {false, error};
   }
   if (pid == 0) {
     ::close(ready[0]);
@@ -201,12 +200,7 @@ int startDetached(const char*, int port, const ServerMaker& make) {
     msg.append(buf, static_cast<size_t>(n));
   }
   ::close(ready[0]);
-  if (msg == "OK") {
-    std::printf("* daemon started successfully\n");
-    return 0;
-  }
-  std::fprintf(stderr, "carsim: server did not start: %s\n", msg.c_str());
-  return 1;
+  return {true, msg};
 }
 
 bool runDetachedIfAsked(int, char**, const ServerMaker&, int*) {

@@ -7,7 +7,6 @@
 #include <io.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -187,18 +186,13 @@ void AppendLog::writeLine(const std::string& line) {
 // say whether it listens and the null device: it holds none of the
 // starter's handles, so whoever collects the starter's output sees its end
 // as soon as the starter exits.
-int startDetached(const char*, int port, const ServerMaker&) {
+DetachedStart startDetached(int port, const ServerMaker&) {
   const std::optional<std::string> self = os::selfExecutablePath();
-  if (!self) {
-    std::fprintf(stderr, "carsim: cannot find this program: error %lu\n", GetLastError());
-    return 1;
-  }
+  if (!self) return {false, "cannot find this program: error " + std::to_string(GetLastError())};
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE rawRead = nullptr, rawWrite = nullptr;
-  if (!CreatePipe(&rawRead, &rawWrite, &inheritable, 0)) {
-    std::fprintf(stderr, "carsim: pipe: error %lu\n", GetLastError());
-    return 1;
-  }
+  if (!CreatePipe(&rawRead, &rawWrite, &inheritable, 0))
+    return {false, "pipe: error " + std::to_string(GetLastError())};
   os::win::Handle readEnd(rawRead), writeEnd(rawWrite);
   SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
   os::win::Handle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
@@ -206,10 +200,8 @@ int startDetached(const char*, int port, const ServerMaker&) {
                                   0, nullptr));
 
   os::win::InheritList inherit{writeEnd.get(), nul.get()};
-  if (!inherit.ok()) {
-    std::fprintf(stderr, "carsim: cannot prepare the server start: error %lu\n", GetLastError());
-    return 1;
-  }
+  if (!inherit.ok())
+    return {false, "cannot prepare the server start: error " + std::to_string(GetLastError())};
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -226,10 +218,7 @@ int startDetached(const char*, int port, const ServerMaker&) {
       CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                      DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT,
                      nullptr, nullptr, &si.StartupInfo, &pi);
-  if (!started) {
-    std::fprintf(stderr, "carsim: cannot start the server: error %lu\n", GetLastError());
-    return 1;
-  }
+  if (!started) return {false, "cannot start the server: error " + std::to_string(GetLastError())};
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   writeEnd.reset();
@@ -238,12 +227,7 @@ int startDetached(const char*, int port, const ServerMaker&) {
   char buf[512];
   DWORD got = 0;
   while (ReadFile(readEnd.get(), buf, sizeof buf, &got, nullptr) && got > 0) msg.append(buf, got);
-  if (msg == "OK") {
-    std::printf("* daemon started successfully\n");
-    return 0;
-  }
-  std::fprintf(stderr, "carsim: server did not start: %s\n", msg.c_str());
-  return 1;
+  return {true, msg};
 }
 
 bool runDetachedIfAsked(int argc, char** argv, const ServerMaker& make, int* exitCode) {
