@@ -72,13 +72,23 @@ int killServer(int port) {
   return sent ? 0 : 1;
 }
 
-int startServer(const char* argv0, int port) {
+int startServer(int port) {
   sys::Sock probe = sys::connectLoopback(port);
   if (probe != sys::kNoSock) {
     sys::closeSock(probe);
     return 0;
   }
-  return sys::startDetached(argv0, port, makeRunnable);
+  const sys::DetachedStart start = sys::startDetached(port, makeRunnable);
+  if (!start.answered) {
+    std::fprintf(stderr, "carsim: %s\n", start.message.c_str());
+    return 1;
+  }
+  if (start.message != "OK") {
+    std::fprintf(stderr, "carsim: server did not start: %s\n", start.message.c_str());
+    return 1;
+  }
+  std::printf("* daemon started successfully\n");
+  return 0;
 }
 
 }  // namespace
@@ -98,7 +108,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (command == "start-server") return startServer(argv[0], port);
+  if (command == "start-server") return startServer(port);
   if (command == "kill-server") return killServer(port);
   if (command == "server") {
     std::string error;

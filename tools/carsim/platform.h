@@ -51,12 +51,6 @@ class AppendLog {
   std::intptr_t handle_ = -1;
 };
 
-// Writes the whole text to path, replacing what was there.
-bool writeFile(const std::string& path, const std::string& text);
-// Moves from over to, replacing it.
-bool replaceFile(const std::string& from, const std::string& to);
-void removeFile(const std::string& path);
-
 // Serves the car: something that listens already, runs until stopped.
 class Runnable {
  public:
@@ -65,10 +59,17 @@ class Runnable {
 };
 using ServerMaker = std::function<std::unique_ptr<Runnable>(int port, std::string* error)>;
 
-// "start-server": returns 0 once a detached server made by make listens on
-// the port (printing what adb prints), 1 with the reason on stderr when it
-// could not start. argv0 is how this program was started.
-int startDetached(const char* argv0, int port, const ServerMaker& make);
+// How a detached start ended: the server's own word when it ran (answered),
+// "OK" once it listens or else why it could not listen; otherwise why it
+// could not be run at all.
+struct DetachedStart {
+  bool answered = false;
+  std::string message;
+};
+
+// "start-server": starts a server made by make, detached from this process,
+// and returns once it listens or has given up.
+DetachedStart startDetached(int port, const ServerMaker& make);
 
 // The detached side, on platforms where startDetached starts this program
 // again: true with *exitCode when the command line asked for it.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "os/files.h"
+
 namespace carsim {
 
 namespace {
@@ -32,6 +34,15 @@ bool recvExact(sys::Sock fd, size_t n, std::string* out) {
     out->append(buf, static_cast<size_t>(r));
   }
   return true;
+}
+
+// The whole text at path, replacing what was there. Not flushed to disk:
+// the state is rewritten after each request that changes the car, for
+// readers on this same running machine.
+bool writeWhole(const std::string& path, const std::string& text) {
+  os::File f = os::File::createTruncate(path, 0644);
+  bool ok = f.isOpen() && f.writeAll(text.data(), text.size());
+  return f.close() && ok;
 }
 
 bool readRequest(sys::Sock fd, std::string* request) {
@@ -75,7 +86,7 @@ bool Server::listen(std::string* error) {
   listenFds_[1] = sys::listenLoopback(true, port_, &ignored);  // where IPv6 loopback exists
   if (!files_.log.empty()) log_ = std::make_unique<sys::AppendLog>(files_.log);
   if (!files_.pidfile.empty()) {
-    sys::writeFile(files_.pidfile, std::to_string(sys::processId()) + "\n");
+    writeWhole(files_.pidfile, std::to_string(sys::processId()) + "\n");
   }
   return true;
 }
@@ -97,7 +108,7 @@ void Server::log(const std::string& request) {
 void Server::writeState() {
   if (files_.state.empty()) return;
   const std::string tmp = files_.state + ".tmp" + std::to_string(sys::processId());
-  if (sys::writeFile(tmp, car_.stateJson(port_))) sys::replaceFile(tmp, files_.state);
+  if (writeWhole(tmp, car_.stateJson(port_))) os::moveFile(tmp, files_.state);
 }
 
 void Server::run() {
@@ -127,7 +138,7 @@ void Server::run() {
     }
   }
   writeState();
-  if (!files_.pidfile.empty()) sys::removeFile(files_.pidfile);
+  if (!files_.pidfile.empty()) os::removeFile(files_.pidfile);
 }
 
 bool Server::serve(sys::Sock fd) {

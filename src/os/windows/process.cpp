@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/windows/command_line.h"
+#include "os/windows/inherit_list.h"
 #include "os/windows/wide.h"
 
 namespace os {
@@ -35,36 +36,6 @@ class ChildGuard {
  private:
   HANDLE process_;
   bool armed_ = true;
-};
-
-// The attribute list that limits what the child inherits to the handles
-// named in it: nothing else this process has open leaks into the child
-// (or into a server the child leaves running).
-class InheritList {
- public:
-  explicit InheritList(std::initializer_list<HANDLE> handles) : handles_(handles) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_.resize(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
-    list_ = list;
-    ok_ = UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                    handles_.size() * sizeof(HANDLE), nullptr, nullptr) != 0;
-  }
-  InheritList(const InheritList&) = delete;
-  InheritList& operator=(const InheritList&) = delete;
-  ~InheritList() {
-    if (list_) DeleteProcThreadAttributeList(list_);
-  }
-  bool ok() const { return ok_; }
-  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
-
- private:
-  std::vector<HANDLE> handles_;
-  std::vector<unsigned char> storage_;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-  bool ok_ = false;
 };
 
 bool startsWithNoCase(const std::wstring& s, const std::wstring& prefix) {
@@ -143,7 +114,7 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
     return out;
   }
 
-  InheritList inherit{nul.get(), writeEnd.get()};
+  win::InheritList inherit{nul.get(), writeEnd.get()};
   if (!inherit.ok()) {
     out.error = win::errorText("cannot prepare process start", GetLastError());
     return out;

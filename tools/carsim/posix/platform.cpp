@@ -157,32 +157,16 @@ void AppendLog::writeLine(const std::string& line) {
   } while (w < 0 && errno == EINTR);
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool replaceFile(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-void removeFile(const std::string& path) {
-  ::unlink(path.c_str());
-}
-
-int startDetached(const char*, int port, const ServerMaker& make) {
+DetachedStart startDetached(int port, const ServerMaker& make) {
   int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) {
-    std::perror("carsim: pipe");
-    return 1;
-  }
+  if (::pipe2(ready, O_CLOEXEC) != 0) return {false, std::string("pipe: ") + std::strerror(errno)};
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) {
-    std::perror("carsim: fork");
-    return 1;
+    std::string error = std::string("fork: ") + std::strerror(errno);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return {false, error};
   }
   if (pid == 0) {
     ::close(ready[0]);
@@ -216,12 +200,7 @@ int startDetached(const char*, int port, const ServerMaker& make) {
     msg.append(buf, static_cast<size_t>(n));
   }
   ::close(ready[0]);
-  if (msg == "OK") {
-    std::printf("* daemon started successfully\n");
-    return 0;
-  }
-  std::fprintf(stderr, "carsim: server did not start: %s\n", msg.c_str());
-  return 1;
+  return {true, msg};
 }
 
 bool runDetachedIfAsked(int, char**, const ServerMaker&, int*) {

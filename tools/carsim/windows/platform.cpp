@@ -7,12 +7,16 @@
 #include <io.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <vector>
+#include <optional>
+#include <string>
 
+#include "os/self_path.h"
+#include "os/windows/command_line.h"
+#include "os/windows/inherit_list.h"
+#include "os/windows/wide.h"
 #include "platform.h"
 
 namespace carsim::sys {
@@ -33,14 +37,6 @@ SOCKET sockOf(Sock s) {
   return static_cast<SOCKET>(s);
 }
 
-std::wstring widen(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
 // Sockets are not inherited: the detached server must not keep a client's
 // connection (or the starter's) open.
 SOCKET newSocket(int family) {
@@ -51,29 +47,6 @@ SOCKET newSocket(int family) {
 BOOL WINAPI onConsoleEvent(DWORD) {
   gStopRequested = true;
   return TRUE;
-}
-
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE h = nullptr) : h_(h) {}
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  ~OwnedHandle() { reset(); }
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ && h_ != INVALID_HANDLE_VALUE; }
-  void reset() {
-    if (valid()) CloseHandle(h_);
-    h_ = nullptr;
-  }
-
- private:
-  HANDLE h_;
-};
-
-std::wstring selfPath() {
-  std::vector<wchar_t> buf(32768);
-  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  return std::wstring(buf.data(), n);
 }
 
 constexpr const char* kDetachedCommand = "server-detached";
@@ -192,7 +165,7 @@ long processId() {
 
 AppendLog::AppendLog(const std::string& path) {
   // Appends of one WriteFile each land whole at the end, as O_APPEND does.
-  HANDLE h = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA,
+  HANDLE h = CreateFileW(os::win::widen(path).c_str(), FILE_APPEND_DATA,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(h);
@@ -209,73 +182,43 @@ void AppendLog::writeLine(const std::string& line) {
             nullptr);
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-  OwnedHandle h(CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) return false;
-  DWORD done = 0;
-  return WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
-         done == text.size();
-}
-
-bool replaceFile(const std::string& from, const std::string& to) {
-  return MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-void removeFile(const std::string& path) {
-  DeleteFileW(widen(path).c_str());
-}
-
 // The server is this program again, started detached with only a pipe to
 // say whether it listens and the null device: it holds none of the
 // starter's handles, so whoever collects the starter's output sees its end
 // as soon as the starter exits.
-int startDetached(const char*, int port, const ServerMaker&) {
+DetachedStart startDetached(int port, const ServerMaker&) {
+  const std::optional<std::string> self = os::selfExecutablePath();
+  if (!self) return {false, "cannot find this program: error " + std::to_string(GetLastError())};
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE rawRead = nullptr, rawWrite = nullptr;
-  if (!CreatePipe(&rawRead, &rawWrite, &inheritable, 0)) {
-    std::fprintf(stderr, "carsim: pipe: error %lu\n", GetLastError());
-    return 1;
-  }
-  OwnedHandle readEnd(rawRead), writeEnd(rawWrite);
+  if (!CreatePipe(&rawRead, &rawWrite, &inheritable, 0))
+    return {false, "pipe: error " + std::to_string(GetLastError())};
+  os::win::Handle readEnd(rawRead), writeEnd(rawWrite);
   SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-  OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                              nullptr));
+  os::win::Handle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                  0, nullptr));
 
-  HANDLE inherited[] = {writeEnd.get(), nul.get()};
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<unsigned char> storage(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &size) ||
-      !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                 sizeof inherited, nullptr, nullptr)) {
-    std::fprintf(stderr, "carsim: cannot prepare the server start: error %lu\n", GetLastError());
-    return 1;
-  }
+  os::win::InheritList inherit{writeEnd.get(), nul.get()};
+  if (!inherit.ok())
+    return {false, "cannot prepare the server start: error " + std::to_string(GetLastError())};
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   si.StartupInfo.hStdInput = nul.get();
   si.StartupInfo.hStdOutput = writeEnd.get();
   si.StartupInfo.hStdError = nul.get();
-  si.lpAttributeList = list;
+  si.lpAttributeList = inherit.get();
 
-  const std::wstring self = selfPath();
-  std::wstring line =
-      L"\"" + self + L"\" -P " + std::to_wstring(port) + L" " + widen(kDetachedCommand);
+  const std::wstring program = os::win::widen(*self);
+  std::wstring line = os::win::buildCommandLine(
+      program, {L"-P", std::to_wstring(port), os::win::widen(kDetachedCommand)});
   PROCESS_INFORMATION pi{};
   BOOL started =
-      CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE,
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                      DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT,
                      nullptr, nullptr, &si.StartupInfo, &pi);
-  DWORD startError = GetLastError();
-  DeleteProcThreadAttributeList(list);
-  if (!started) {
-    std::fprintf(stderr, "carsim: cannot start the server: error %lu\n", startError);
-    return 1;
-  }
+  if (!started) return {false, "cannot start the server: error " + std::to_string(GetLastError())};
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   writeEnd.reset();
@@ -284,12 +227,7 @@ int startDetached(const char*, int port, const ServerMaker&) {
   char buf[512];
   DWORD got = 0;
   while (ReadFile(readEnd.get(), buf, sizeof buf, &got, nullptr) && got > 0) msg.append(buf, got);
-  if (msg == "OK") {
-    std::printf("* daemon started successfully\n");
-    return 0;
-  }
-  std::fprintf(stderr, "carsim: server did not start: %s\n", msg.c_str());
-  return 1;
+  return {true, msg};
 }
 
 bool runDetachedIfAsked(int argc, char** argv, const ServerMaker& make, int* exitCode) {

@@ -6,30 +6,9 @@
 
 #include "fixture_platform.h"
 #include "os/secure_random.h"
+#include "os/windows/wide.h"
 
 namespace carsim::fixture_sys {
-
-namespace {
-
-std::wstring widen(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string narrow(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-  }
-  return s;
-}
-
-}  // namespace
 
 std::string makeTempDir() {
   // CreateDirectoryW fails when the name exists: a folder it makes is ours.
@@ -41,7 +20,7 @@ std::string makeTempDir() {
     std::snprintf(name, sizeof name, "carsim-%02x%02x%02x%02x%02x%02x", r[0], r[1], r[2], r[3],
                   r[4], r[5]);
     const std::wstring dir = (base / name).wstring();
-    if (CreateDirectoryW(dir.c_str(), nullptr)) return narrow(dir);
+    if (CreateDirectoryW(dir.c_str(), nullptr)) return os::win::narrow(dir);
     if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
   }
   return {};
@@ -49,7 +28,7 @@ std::string makeTempDir() {
 
 void setEnv(const std::string& name, const std::string& value) {
   // The wide environment is what CreateProcessW hands on.
-  SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
+  SetEnvironmentVariableW(os::win::widen(name).c_str(), os::win::widen(value).c_str());
   _putenv_s(name.c_str(), value.c_str());
 }
 
