@@ -74,7 +74,9 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 129' HUP
-trap 'exit 130' INT
+# Ctrl+C is the Windows program's to answer (a console program may end with
+# 0); this shell waits for it and passes its status on.
+trap : INT
 trap 'exit 143' TERM
 # Hard links: 0.1 s instead of copying 700 MB. Wine writes the registry
 # anew on exit; it gets real copies so that the shared prefix never changes.
