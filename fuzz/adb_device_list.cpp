@@ -43,11 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(!list.error.empty(), "a refused list without a reason", text);
     return 0;
   }
-  // One entry per line that holds anything; no field keeps white space.
+  // One entry per line that holds anything; no field keeps white space but
+  // the one state of two words.
   fuzz::require(list.value->size() == nonBlankLines(text), "entries lost or invented", text);
   for (const auto& e : *list.value) {
     fuzz::require(!e.serial.empty() && !e.state.empty(), "an entry without serial or state", text);
-    fuzz::require(!hasSpace(e.serial) && !hasSpace(e.state), "white space in a field", text);
+    fuzz::require(!hasSpace(e.serial) && (!hasSpace(e.state) || e.state == "no permissions"),
+                  "white space in a field", text);
     for (const auto& [name, value] : e.attributes) {
       fuzz::require(!hasSpace(name) && !hasSpace(value), "white space in an attribute", text);
       fuzz::require(text.find(name + ":" + value) != std::string_view::npos,
