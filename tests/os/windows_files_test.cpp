@@ -9,6 +9,7 @@
 #include "os/files.h"
 #include "os/secure_random.h"
 #include "os/windows/owned_tree.h"
+#include "os/windows/wide.h"
 #include "windows_support.h"
 
 namespace {
@@ -74,16 +75,16 @@ TEST(WindowsFiles, SecureRandomFillsTheBuffer) {
 bool makeSymlink(const std::string& link, const std::string& target, bool directory) {
   DWORD flags =
       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
-  return CreateSymbolicLinkW(vmxtest::widen(link).c_str(), vmxtest::widen(target).c_str(), flags);
+  return CreateSymbolicLinkW(os::win::widen(link).c_str(), os::win::widen(target).c_str(), flags);
 }
 
 bool makeJunction(const std::string& link, const std::string& target) {
-  if (!CreateDirectoryW(vmxtest::widen(link).c_str(), nullptr)) return false;
-  HANDLE h = CreateFileW(vmxtest::widen(link).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  if (!CreateDirectoryW(os::win::widen(link).c_str(), nullptr)) return false;
+  HANDLE h = CreateFileW(os::win::widen(link).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  std::wstring substitute = L"\\??\\" + vmxtest::widen(target);
-  std::wstring print = vmxtest::widen(target);
+  std::wstring substitute = L"\\??\\" + os::win::widen(target);
+  std::wstring print = os::win::widen(target);
   // The mount point layout of REPARSE_DATA_BUFFER.
   std::vector<unsigned char> buf(8 + 8 + (substitute.size() + print.size() + 2) * 2);
   auto put16 = [&](size_t at, size_t v) {
@@ -103,12 +104,12 @@ bool makeJunction(const std::string& link, const std::string& target) {
   BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()),
                             nullptr, 0, &done, nullptr);
   CloseHandle(h);
-  if (!ok) RemoveDirectoryW(vmxtest::widen(link).c_str());
+  if (!ok) RemoveDirectoryW(os::win::widen(link).c_str());
   return ok;
 }
 
 bool isReparsePoint(const std::string& path) {
-  DWORD a = GetFileAttributesW(vmxtest::widen(path).c_str());
+  DWORD a = GetFileAttributesW(os::win::widen(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -116,7 +117,7 @@ class WindowsWorkspace : public ::testing::Test {
  protected:
   void SetUp() override {
     outside = folder / "victim";
-    ASSERT_TRUE(CreateDirectoryW(vmxtest::widen(outside).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(os::win::widen(outside).c_str(), nullptr));
     ASSERT_TRUE(vmxtest::writeFile(outside + "\\profile.txt", "the user's own file"));
     ws = folder / "velmorix_uninst_tmp";
   }
@@ -138,7 +139,7 @@ std::vector<std::string> grantedTo(const std::string& path) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
   std::vector<std::string> sids;
-  if (GetNamedSecurityInfoW(vmxtest::widen(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+  if (GetNamedSecurityInfoW(os::win::widen(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                             nullptr, nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
     return {"?"};
   for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
@@ -148,7 +149,7 @@ std::vector<std::string> grantedTo(const std::string& path) {
       continue;
     wchar_t* sid = nullptr;
     ConvertSidToStringSidW(&ace->SidStart, &sid);
-    sids.push_back(vmxtest::narrow(sid));
+    sids.push_back(os::win::narrow(sid));
     LocalFree(sid);
   }
   LocalFree(sd);
@@ -164,7 +165,7 @@ std::string currentUserSid() {
   CloseHandle(token);
   wchar_t* sid = nullptr;
   ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &sid);
-  std::string s = vmxtest::narrow(sid);
+  std::string s = os::win::narrow(sid);
   LocalFree(sid);
   return s;
 }
@@ -226,7 +227,7 @@ TEST_F(WindowsWorkspace, RemovalUnlinksReparsePointsInside) {
   ASSERT_TRUE(vmxtest::writeFile(ws + "\\adb.exe", "tool"));
   ASSERT_TRUE(os::makeDirectory(ws + "\\sub", 0755));
   ASSERT_TRUE(vmxtest::writeFile(ws + "\\sub\\deep", "deep"));
-  SetFileAttributesW(vmxtest::widen(ws + "\\sub\\deep").c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(os::win::widen(ws + "\\sub\\deep").c_str(), FILE_ATTRIBUTE_READONLY);
   bool junction = makeJunction(ws + "\\sub\\j", outside);
   bool dirLink = makeSymlink(ws + "\\d", outside, true);
   bool fileLink = makeSymlink(ws + "\\f", outside + "\\profile.txt", false);
@@ -250,7 +251,7 @@ TEST_F(WindowsWorkspace, MembersAreCreatedFreshOverWhateverWasThere) {
       {"a read-only file",
        [](const std::string& p) {
          return vmxtest::writeFile(p, "old") &&
-                SetFileAttributesW(vmxtest::widen(p).c_str(), FILE_ATTRIBUTE_READONLY);
+                SetFileAttributesW(os::win::widen(p).c_str(), FILE_ATTRIBUTE_READONLY);
        }},
       {"a file link to the user's file",
        [&](const std::string& p) { return makeSymlink(p, target, false); }},
@@ -285,19 +286,19 @@ TEST_F(WindowsWorkspace, MembersAreCreatedFreshOverWhateverWasThere) {
 }
 
 TEST_F(WindowsWorkspace, AFolderOfAnotherAccountIsNotReused) {
-  ASSERT_TRUE(CreateDirectoryW(vmxtest::widen(ws).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(os::win::widen(ws).c_str(), nullptr));
   ASSERT_EQ(os::win::checkOwnFolder(ws), FolderCheck::ok);
   // Handing the folder to another account needs a privilege an ordinary
   // user lacks on Windows.
   PSID users = nullptr;
   ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-32-545", &users));
-  DWORD rc = SetNamedSecurityInfoW(const_cast<wchar_t*>(vmxtest::widen(ws).c_str()), SE_FILE_OBJECT,
+  DWORD rc = SetNamedSecurityInfoW(const_cast<wchar_t*>(os::win::widen(ws).c_str()), SE_FILE_OBJECT,
                                    OWNER_SECURITY_INFORMATION, users, nullptr, nullptr, nullptr);
   LocalFree(users);
   if (rc != ERROR_SUCCESS) GTEST_SKIP() << "cannot give a folder away here (" << rc << ")";
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  GetNamedSecurityInfoW(vmxtest::widen(ws).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+  GetNamedSecurityInfoW(os::win::widen(ws).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
                         &owner, nullptr, nullptr, nullptr, &sd);
   wchar_t* text = nullptr;
   ConvertSidToStringSidW(owner, &text);

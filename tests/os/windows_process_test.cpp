@@ -7,6 +7,7 @@
 
 #include "os/executable_file.h"
 #include "os/process.h"
+#include "os/windows/wide.h"
 #include "windows_support.h"
 
 namespace {
@@ -48,8 +49,8 @@ TEST(WindowsProcess, ArgumentsArriveExactlyAsGiven) {
 TEST(WindowsProcess, ExitCodeAndOutputFromAFolderWithCyrillicAndBlanks) {
   vmxtest::UserFolder folder;
   const std::string copy = folder / "adb tools.exe";
-  ASSERT_TRUE(CopyFileW(vmxtest::widen(vmxtest::programFolder() + kEcho).c_str(),
-                        vmxtest::widen(copy).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(os::win::widen(vmxtest::programFolder() + kEcho).c_str(),
+                        os::win::widen(copy).c_str(), FALSE));
   std::string why;
   EXPECT_TRUE(os::isExecutableFile(copy, &why)) << why;
 
@@ -115,7 +116,7 @@ TEST(WindowsProcess, ARunningProgramIsReplacedAndItsBackupGoesAtTheNextStart) {
 
   out = os::runAndCollect(exe, {"--remove-replaced"}, "");
   EXPECT_EQ(out.exitStatus, 0);
-  EXPECT_EQ(GetFileAttributesW(vmxtest::widen(exe + ".bak").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(os::win::widen(exe + ".bak").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
 }
 

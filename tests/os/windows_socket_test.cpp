@@ -1,76 +1,32 @@
 // Winsock client sockets against a loopback listener in this process: the
 // peer's pieces are gathered, a short stream is a failure, a refused port
 // says so.
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include "loopback_listener.h"
 #include "os/socket.h"
 
 namespace {
 
-// A loopback listener on a free port that serves one connection with fn.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    listen(fd_, 4);
-  }
-  ~Listener() {
-    if (thread_.joinable()) thread_.join();
-    closesocket(fd_);
-  }
-  int port() const { return port_; }
-  template <class Fn>
-  void serveOnce(Fn fn) {
-    thread_ = std::thread([this, fn] {
-      SOCKET c = accept(fd_, nullptr, nullptr);
-      fn(c);
-      closesocket(c);
-    });
-  }
-
- private:
-  SOCKET fd_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
-// Winsock for the listener side; the code under test starts its own.
-struct WinsockOn {
-  WinsockOn() {
-    WSADATA d;
-    WSAStartup(MAKEWORD(2, 2), &d);
-  }
-  ~WinsockOn() { WSACleanup(); }
-};
+using vmxtest::LoopbackListener;
 
 TEST(WindowsSocket, PiecesAreGatheredBothWays) {
-  WinsockOn wsa;
-  Listener l;
+  LoopbackListener l;
   std::string received;
   const std::string big(3 * 1024 * 1024 + 7, 'q');
-  l.serveOnce([&](SOCKET c) {
+  l.serveOnce([&](LoopbackListener::Peer& c) {
     // The request arrives whole however the client wrote it.
     char buf[65536];
     while (received.size() < big.size()) {
-      int n = recv(c, buf, sizeof buf, 0);
+      long n = c.receive(buf, sizeof buf);
       if (n <= 0) break;
       received.append(buf, n);
     }
     // Answer in small pieces with pauses, then close.
     for (const char* piece : {"OK", "AY00", "0c", "hello ", "world!", "tail"}) {
-      send(c, piece, static_cast<int>(strlen(piece)), 0);
+      c.send(piece);
       Sleep(20);
     }
   });
@@ -91,9 +47,8 @@ TEST(WindowsSocket, PiecesAreGatheredBothWays) {
 }
 
 TEST(WindowsSocket, ShortStreamAndRefusedPortAreFailures) {
-  WinsockOn wsa;
-  Listener l;
-  l.serveOnce([](SOCKET c) { send(c, "OK", 2, 0); });
+  LoopbackListener l;
+  l.serveOnce([](LoopbackListener::Peer& c) { c.send("OK"); });
   std::string error;
   auto s = os::connectTcp("localhost", l.port(), &error);
   ASSERT_TRUE(s) << error;
@@ -103,7 +58,7 @@ TEST(WindowsSocket, ShortStreamAndRefusedPortAreFailures) {
 
   int closedPort = 0;
   {
-    Listener gone;
+    LoopbackListener gone;
     closedPort = gone.port();
   }
   error.clear();

@@ -8,9 +8,6 @@
 
 namespace vmxtest {
 
-std::wstring widen(const std::string& s);
-std::string narrow(const std::wstring& s);
-
 // The folder of the running test program, with a trailing backslash.
 std::string programFolder();
 

@@ -142,7 +142,8 @@ TEST_F(BannersNoApp, StopsTheOwnServerThenWaitsTwoSeconds) {
 
   // Stands in for the own ADB server; the client is made for an executable
   // that exists but is never run, since the server answers.
-  LoopbackListener server;
+  vmxtest::LoopbackListener server;
+  server.keepFirstRequest();
   adbClient = adb::Client::make(*os::selfExecutablePath(), server.port());
   ASSERT_TRUE(adbClient);
   t0 = std::chrono::steady_clock::now();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "os/process.h"
+#include "os/windows/wide.h"
 #include "upkeep/md5.h"
 #include "windows_support.h"
 
@@ -45,7 +46,7 @@ std::string printed(const os::ProcessOutcome& out) {
 }
 
 bool exists(const std::string& path) {
-  return GetFileAttributesW(vmxtest::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(os::win::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 TEST(WindowsUpdate, TrustedServerReplacesTheRunningProgramAndTheNextStartRemovesTheBackup) {
