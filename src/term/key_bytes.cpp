@@ -29,20 +29,6 @@ Key sequenceKey(char introducer, std::string_view params, char last) {
   }
 }
 
-Key controlKey(unsigned char c) {
-  switch (c) {
-    case 3:
-      return Key::ctrlC;
-    case '\r':
-    case '\n':
-      return Key::enter;
-    case '\t':
-      return Key::tab;
-    default:
-      return Key::other;
-  }
-}
-
 enum class Scan { complete, incomplete, malformed };
 
 // An escape sequence at the start of `s` (s[0] is ESC).
@@ -91,7 +77,8 @@ KeyBytes decodeKeyBytes(std::string_view bytes, bool final) {
         i += 1;
       }
     } else if (c < 0x20 || c == 0x7F) {
-      out.keys.push_back({controlKey(c)});
+      // Tab and Ctrl+I send the same byte; Tab is the one meant.
+      out.keys.push_back({c == '\t' ? Key::tab : controlKey(c)});
       i += 1;
     } else if (c < 0x80) {
       out.keys.push_back({Key::rune, char32_t(c)});
