@@ -1,5 +1,7 @@
 #include "term/key_bytes.h"
 
+#include "term/utf8.h"
+
 namespace term {
 namespace {
 
@@ -27,48 +29,7 @@ Key sequenceKey(char introducer, std::string_view params, char last) {
   }
 }
 
-Key controlKey(unsigned char c) {
-  switch (c) {
-    case 3:
-      return Key::ctrlC;
-    case '\r':
-    case '\n':
-      return Key::enter;
-    case '\t':
-      return Key::tab;
-    default:
-      return Key::other;
-  }
-}
-
 enum class Scan { complete, incomplete, malformed };
-
-// One UTF-8 character at the start of `s`.
-Scan scanUtf8(std::string_view s, char32_t* cp, size_t* length) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  size_t n;
-  char32_t v;
-  char32_t min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2, v = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3, v = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4, v = lead & 0x07, min = 0x10000;
-  } else {
-    return Scan::malformed;
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if (i >= s.size()) return Scan::incomplete;
-    const auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return Scan::malformed;
-    v = (v << 6) | (c & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return Scan::malformed;
-  *cp = v;
-  *length = n;
-  return Scan::complete;
-}
 
 // An escape sequence at the start of `s` (s[0] is ESC).
 Scan scanEscape(std::string_view s, Key* key, size_t* length) {
@@ -116,19 +77,18 @@ KeyBytes decodeKeyBytes(std::string_view bytes, bool final) {
         i += 1;
       }
     } else if (c < 0x20 || c == 0x7F) {
-      out.keys.push_back({controlKey(c)});
+      // Tab and Ctrl+I send the same byte; Tab is the one meant.
+      out.keys.push_back({c == '\t' ? Key::tab : controlKey(c)});
       i += 1;
     } else if (c < 0x80) {
       out.keys.push_back({Key::rune, char32_t(c)});
       i += 1;
     } else {
-      char32_t cp = 0;
-      size_t length = 0;
-      const Scan scan = scanUtf8(rest, &cp, &length);
-      if (scan == Scan::incomplete && !final) break;
-      if (scan == Scan::complete) {
-        out.keys.push_back({Key::rune, cp});
-        i += length;
+      const Utf8Char ch = decodeUtf8Char(rest);
+      if (ch.status == Utf8Status::incomplete && !final) break;
+      if (ch.status == Utf8Status::complete) {
+        out.keys.push_back({Key::rune, ch.cp});
+        i += ch.length;
       } else {
         out.keys.push_back({Key::other});
         i += 1;

@@ -81,15 +81,11 @@ bool recordKey(const KeyRecord& r, char16_t* high, KeyEvent* out) {
     return true;
   }
   *high = 0;
-  if (c == 3) {
-    *out = {Key::ctrlC};
-  } else if (c == '\r' || c == '\n') {
-    *out = {Key::enter};
-  } else if (c == 0) {
+  if (c == 0) {
     if (isModifier(r.virtualKey)) return false;
     *out = {Key::other};  // function keys and the like
   } else if (c < 0x20 || c == 0x7F) {
-    *out = {Key::other};
+    *out = {controlKey(c)};
   } else {
     *out = {Key::rune, char32_t(c)};
   }
