@@ -10,22 +10,14 @@ if [ "${VMX_HTTPS_NAMESPACED:-}" != 1 ]; then
 fi
 certs=$1 server=$2
 shift 2
-ip link set lo up
-
-work=$(mktemp -d /tmp/vmx_winhttp_XXXXXX)
+run_name=winhttp
+. "$(dirname "$0")/../common/private_run.sh"
 pids=
-cleanup() {
+end_run() {
   for p in $pids; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
 }
-trap cleanup EXIT
-# A signal ends the script; its exit runs the clean-up once.
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/bundle.crt"
-mount --bind "$work/bundle.crt" /etc/ssl/certs/ca-certificates.crt
+trust_test_ca "$certs"
 { cat /etc/hosts; echo "127.0.0.1 not-in-the-certificate.test"; } >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts
 

@@ -10,19 +10,13 @@ if [ "${VMX_HTTPS_NAMESPACED:-}" != 1 ]; then
 fi
 certs=$1 server=$2
 shift 2
-ip link set lo up
-
-work=$(mktemp -d /tmp/vmx_winupdate_XXXXXX)
+run_name=winupdate
+. "$(dirname "$0")/../common/private_run.sh"
 pid=
-cleanup() {
+end_run() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -rf "$work"
 }
-trap cleanup EXIT
-# A signal ends the script; its exit runs the clean-up once.
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 mkdir -p "$work/root/installer"
 python3 "$server" --port 18443 --mode files --cert "$certs/ca-server.pem" \
@@ -33,8 +27,7 @@ python3 "$(dirname "$server")/wait_for_ports.py" 18443
 rc=0
 export VMX_WINE_NETNS=1 VMX_TEST_HTTPS_ROOT="$work/root"
 "$@" --gtest_filter='WindowsUpdateUntrusted.*' || rc=$?
-cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/bundle.crt"
-mount --bind "$work/bundle.crt" /etc/ssl/certs/ca-certificates.crt
+trust_test_ca "$certs"
 "$@" --gtest_filter='WindowsUpdate.*' || rc=$?
 if [ $rc -ne 0 ]; then
   echo "--- server log" >&2

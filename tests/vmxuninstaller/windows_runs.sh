@@ -47,16 +47,8 @@ if [ "${VMX_WINRUNS_NAMESPACED:-}" != 1 ]; then
 fi
 certs=$3
 shift 3
-ip link set lo up
-work=$(mktemp -d /tmp/vmx_winruns_XXXXXX)
-cleanup() {
-  "$WINESERVER" -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# A signal ends the script; its exit runs the clean-up once.
-trap 'exit 130' INT
-trap 'exit 143' TERM
-cat /etc/ssl/certs/ca-certificates.crt "$certs/ca.pem" >"$work/bundle.crt"
-mount --bind "$work/bundle.crt" /etc/ssl/certs/ca-certificates.crt
+run_name=winruns
+. "$(dirname "$0")/../common/private_run.sh"
+end_run() { "$WINESERVER" -k 2>/dev/null || true; }
+trust_test_ca "$certs"
 "$@"
