@@ -51,11 +51,11 @@ class Deadline {
   explicit Deadline(std::chrono::milliseconds limit) {
     if (limit.count() > 0) end_ = Clock::now() + limit;
   }
-  bool passed() const { return end_ && Clock::now() >= *end_; }
+  bool passed() const { return Clock::now() >= end_; }
   // Every wait of the next step ends by the deadline at the latest.
   bool limitNextStep(HINTERNET request) const {
-    if (!end_) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end_ - Clock::now());
+    if (end_ == kNever) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
     int ms = static_cast<int>(std::max<long long>(1, left.count()));
     DWORD dms = static_cast<DWORD>(ms);
     return WinHttpSetTimeouts(request, ms, ms, ms, ms) &&
@@ -63,7 +63,8 @@ class Deadline {
   }
 
  private:
-  std::optional<Clock::time_point> end_;
+  static constexpr Clock::time_point kNever = Clock::time_point::max();
+  Clock::time_point end_ = kNever;
 };
 
 // "Name: value" lines of the final answer; the status line is skipped.
