@@ -27,8 +27,8 @@ class File {
   static File createTruncate(const std::string& path, unsigned mode);
   // A new file that nobody else can have prepared: fails when anything,
   // even a dangling symbolic link, is already at `path`. Read and write
-  // access, permission bits exactly `mode` (a failed mode change is a
-  // failure).
+  // access, permission bits `mode` as setMode gives them (a file that
+  // others could write is a failure).
   static File createExclusive(const std::string& path, unsigned mode);
 
   bool isOpen() const { return fd_ >= 0; }
@@ -41,6 +41,13 @@ class File {
   // Back to the first byte, for reading what was written through this
   // same handle rather than whatever the path names by now.
   bool rewind();
+  // This same file opened once more by `path`, for reading from its first
+  // byte; nothing when the path names another file by now. FAT through
+  // FUSE shows what a handle wrote to other handles only, not to itself.
+  File reopenForReading(const std::string& path) const;
+  // Permission bits `mode`; where the file system keeps none of its own
+  // (FAT, exFAT), the bits it reports are accepted unless they let group or
+  // others write where `mode` does not.
   bool setMode(unsigned mode);
   bool sync();
   // Closes now; false when the system reports an error on close.
@@ -62,9 +69,11 @@ bool removeEntryIfPresent(const std::string& path);
 // Makes `path` a directory that only the running user can change: created
 // with mode 0700, or, when something is there already, accepted only if it
 // is a real directory (not a link) owned by the running user; its mode is
-// then set to 0700 and every entry in it that belongs to someone else is
-// removed, since such an entry may have been planted while it was open to
-// others. False when it cannot be made so.
+// then set to 0700 (as File::setMode: a file system without modes of its
+// own is accepted when nobody else may write there) and every entry in it
+// that belongs to someone else is removed, since such an entry may have
+// been planted while it was open to others. False when it cannot be made
+// so.
 bool preparePrivateDirectory(const std::string& path);
 
 // Removes the directory at `path` (a trailing "/" allowed) with everything in

@@ -103,7 +103,7 @@ int SelfUpdater(const std::string& remoteMD5) {
 
   const std::string path = tmpDirPath + kDownloadFile;
   os::removeEntryIfPresent(path);
-  // Made here and read back only through this handle: what is checked and
+  // Made here, and read back only from this same file: what is checked and
   // installed is what arrived, whatever the name points at later.
   os::File out = os::File::createExclusive(path, 0600);
   if (!out.isOpen()) return fail(1004);
@@ -128,8 +128,11 @@ int SelfUpdater(const std::string& remoteMD5) {
   if (!got.complete) return fail(1007);
   progessEventData(announced);
 
-  if (!out.rewind()) return fail(1008);
-  auto checked = md5OfRest(out, received);
+  // Checked and installed from this very file, whatever the name points at
+  // by now; the writing handle stays open meanwhile, so it stays this file.
+  os::File in = out.reopenForReading(path);
+  if (!in.isOpen()) return fail(1008);
+  auto checked = md5OfRest(in, received);
   if (!checked) return fail(1009);
   if (*checked != remoteMD5) return fail(1010);
 
@@ -142,11 +145,12 @@ int SelfUpdater(const std::string& remoteMD5) {
 
   // The bytes to install are taken once more from the same handle and held;
   // their own checksum must be the one just accepted.
-  std::optional<std::string> bytes = out.rewind() ? out.readRest() : std::nullopt;
+  std::optional<std::string> bytes = in.rewind() ? in.readRest() : std::nullopt;
   if (!bytes || md5Of(*bytes) != *checked) {
     finishEventData("СБОЙ", InfoCritical);
     return fail(1011);
   }
+  in.close();
   out.close();
   // Where the running program cannot be overwritten it is kept as ".bak"
   // and the next start deletes it; at every step a whole program is there.

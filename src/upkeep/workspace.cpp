@@ -45,9 +45,9 @@ int CheckWritePermission() {
   os::File f = os::File::createExclusive(testFile, 0600);
   if (!f.isOpen() || !f.writeAll(written.data(), written.size())) return fail(8012);
 
-  // Read back through the same handle: the bytes of this file, whatever the
-  // name may point at by now.
-  auto readBack = f.rewind() ? f.readRest() : std::nullopt;
+  // Read back from this very file, whatever the name may point at by now.
+  os::File back = f.reopenForReading(testFile);
+  auto readBack = back.isOpen() ? back.readRest() : std::nullopt;
   if (!readBack || readBack->size() != written.size() ||
       readBack->compare(0, written.size(), reinterpret_cast<const char*>(written.data()),
                         written.size()) != 0)

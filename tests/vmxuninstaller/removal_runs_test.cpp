@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "stick.h"
 #include "support.h"
 #include "tmux_session.h"
 #include "update_server.h"
@@ -238,6 +239,14 @@ enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning };
 // Where a case runs: the Windows runs take the cases of most worth, as
 // each costs Wine's start-up on top.
 enum Hosts { linuxOnly = 1, windowsToo = 3 };
+// Where the program is started from: a folder on the disk, or a USB stick
+// as people carry the program to the car.
+enum class Medium {
+  disk,
+  fatStick,
+  exfatStick,      // mounted as a desktop does for its user
+  openExfatStick,  // every local user may write on it
+};
 enum class Outcome {
   allStoreGone,    // every store-signed package removed for every user
   refusedKept,     // all gone but the ones the car refused
@@ -259,6 +268,7 @@ struct Case {
   bool authorizationAsked = false;
   std::vector<std::string> launchersEnabledOn = {};  // serials
   Hosts hosts = linuxOnly;
+  Medium medium = Medium::disk;
 };
 
 const std::string kBothRows =
@@ -280,6 +290,9 @@ const std::string kNoUsbPermission =
     "отключите и снова подключите USB-шнур и запустите скрипт еще раз.";
 const std::string kNoLink =
     "Фатальная ошиибка. Не удается подключиться к блоку. Попробуйте еще раз.";
+const std::string kNoWorkspace =
+    "Фатальная ошиибка. Инсталлятору не достататочно прав для создания временных файлов. "
+    "Запустите от имени Администратора и/или отключите антивирус";
 const std::string kCommandFailed =
     "Фатальная ошиибка. Сбой выполения удаленной команды. Попробуйте еще раз.";
 
@@ -287,8 +300,18 @@ class CarRun {
  public:
   explicit CarRun(const Case& c) : c_(c) {
     program_ = dir_ / kProgramName;
+    if (c.medium != Medium::disk) {
+      const bool fat = c.medium == Medium::fatStick;
+      stick_ =
+          std::make_unique<vmxtest::Stick>(fat ? vmxtest::StickFs::fat : vmxtest::StickFs::exfat,
+                                           c.medium == Medium::exfatStick ? "umask=022" : "");
+      if (!stick_->unavailable().empty()) GTEST_SKIP() << stick_->unavailable();
+      program_ = *stick_ / kProgramName;
+    }
     std::filesystem::copy_file(builtProgram(), program_);
     chmod(program_.c_str(), 0755);
+    // A stick shows the modes it was mounted with, whatever was asked.
+    programMode_ = vmxtest::fileMode(program_);
     if (c.update != Update::none) startUpdateServer();
   }
 
@@ -303,7 +326,8 @@ class CarRun {
       TmuxSession::run({wineserver, "-w"});
       return;
     }
-    // A carsim server the program left running is ours to end.
+    // A carsim server the program left running is ours to end, before
+    // the stick it was started from goes.
     std::string pid = vmxtest::readFile(carFile(".pid"));
     if (!pid.empty() && std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGKILL);
   }
@@ -344,8 +368,11 @@ class CarRun {
   const std::string& program() const {
     return program_;
   }
+  unsigned programMode() const {
+    return programMode_;
+  }
   std::string workspace() const {
-    return dir_ / "velmorix_uninst_tmp";
+    return std::filesystem::path(program_).parent_path() / "velmorix_uninst_tmp";
   }
   std::string carFile(const char* ext) const {
     return dir_ / ("car-" + std::to_string(kAdbPort) + ext);
@@ -385,7 +412,9 @@ class CarRun {
 
   const Case& c_;
   vmxtest::TempDir dir_;
+  std::unique_ptr<vmxtest::Stick> stick_;
   std::string program_;
+  unsigned programMode_ = 0;
   std::string served_;
   std::unique_ptr<vmxtest::UpdateServer> server_;
   std::unique_ptr<TmuxSession> tmux_;
@@ -512,7 +541,7 @@ class RemovalRun : public ::testing::TestWithParam<Case> {};
 TEST_P(RemovalRun, EndsWithOneHonestBanner) {
   const Case& c = GetParam();
   CarRun run(c);
-  if (::testing::Test::HasFatalFailure()) return;
+  if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
   run.start();
   TmuxSession& t = run.t();
   ASSERT_TRUE(t.started());
@@ -535,7 +564,9 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     answer(t, c.update == Update::accept ? 1 : 2, "Tab");
   }
 
-  if (c.update != Update::accept) {
+  // Without a car reached, the run ends before the user is asked anything.
+  const bool asked = c.update != Update::accept && c.outcome != Outcome::noCar;
+  if (asked) {
     ASSERT_TRUE(t.waitForText("УДАЛЕНИЕ VELMORIX", 30s)) << t.capture();
     // The server has written the car as it is, and nothing touched it yet.
     run.initial = readJson(run.carFile(".json"));
@@ -552,7 +583,7 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     }
     answer(t, c.consent == Consent::cancelAtWarning ? 1 : 2, "Right");
   }
-  if (c.update != Update::accept && c.consent != Consent::cancelAtWarning) {
+  if (asked && c.consent != Consent::cancelAtWarning) {
     ASSERT_TRUE(t.waitForText("Начать удаление?", 10s)) << t.capture();
     answer(t, c.consent == Consent::remove ? 2 : 1, "Tab");
   }
@@ -610,7 +641,7 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
       EXPECT_FALSE(std::filesystem::exists(bak));
       expectCtrlCEnds(*again);
     } else {
-      EXPECT_EQ(vmxtest::fileMode(run.program()), 0755u);
+      EXPECT_EQ(vmxtest::fileMode(run.program()), run.programMode());
     }
   }
 }
@@ -762,6 +793,38 @@ const Case kCases[] = {
      .outcome = Outcome::noCar,
      .update = Update::accept,
      .hosts = windowsToo},
+    {.name = "ClassicFromAFatStick",
+     .scenario = "classic",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .medium = Medium::fatStick},
+    {.name = "FrontDeviceOnlyFromAnExfatStick",
+     .scenario = "front_only",
+     .message = kFrontOnlyDone,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f"},
+     .medium = Medium::exfatStick},
+    {.name = "UpdateAcceptedOnAFatStick",
+     .scenario = "classic",
+     .message = "Скрипт обновлен - перезапустите !",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::noCar,
+     .update = Update::accept,
+     .medium = Medium::fatStick},
+    // Anyone could swap the tools there between the unpack and their start.
+    {.name = "ExfatStickThatEveryoneMayWrite",
+     .scenario = "classic",
+     .message = kNoWorkspace,
+     .error = 0,
+     .colour = Colour::red,
+     .outcome = Outcome::noCar,
+     .medium = Medium::openExfatStick},
     {.name = "SmallWindowThenEnlarged",
      .scenario = "front_only",
      .message = kFrontOnlyDone,

@@ -18,6 +18,19 @@ namespace {
 // Deeper than any workspace: a tree past this is not ours to walk.
 constexpr int kMaxTreeDepth = 32;
 
+// Gives an open file or directory the mode `want`. FAT and exFAT keep no
+// Unix modes: the change is refused, or ignored and the modes set at mount
+// time reported. Those are kept as long as they let nobody else write where
+// `want` does not, which is what the modes are for here; judged by what the
+// file system reports afterwards, not by the change's answer.
+bool settleMode(int fd, mode_t want) {
+  int changed = fchmod(fd, want);
+  (void)changed;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH) & ~want) == 0;
+}
+
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
@@ -112,8 +125,20 @@ bool File::rewind() {
   return fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
 }
 
+File File::reopenForReading(const std::string& path) const {
+  struct stat mine;
+  if (fd_ < 0 || fstat(fd_, &mine) != 0) return File();
+  File other(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  // Held open here, this file keeps its inode number: an equal one is it.
+  if (!other.isOpen() || fstat(other.fd_, &st) != 0 || st.st_dev != mine.st_dev ||
+      st.st_ino != mine.st_ino)
+    return File();
+  return other;
+}
+
 bool File::setMode(unsigned mode) {
-  return fd_ >= 0 && fchmod(fd_, mode) == 0;
+  return fd_ >= 0 && settleMode(fd_, static_cast<mode_t>(mode));
 }
 
 bool File::sync() {
@@ -165,7 +190,7 @@ bool preparePrivateDirectory(const std::string& rawPath) {
   if (!dir.isOpen()) return false;
   struct stat st;
   if (fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  if ((st.st_mode & 07777) != 0700 && fchmod(dir.get(), 0700) != 0) return false;
+  if (!settleMode(dir.get(), 0700)) return false;
   if (created) return true;
   auto names = entryNames(dir.get());
   if (!names) return false;

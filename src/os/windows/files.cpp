@@ -101,6 +101,19 @@ bool File::rewind() {
   return fd_ >= 0 && SetFilePointerEx(handleOf(fd_), zero, nullptr, FILE_BEGIN);
 }
 
+File File::reopenForReading(const std::string& path) const {
+  BY_HANDLE_FILE_INFORMATION mine{};
+  if (fd_ < 0 || !GetFileInformationByHandle(handleOf(fd_), &mine)) return File();
+  File other(fdOf(CreateFileW(win::widen(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!other.isOpen() || !GetFileInformationByHandle(handleOf(other.fd_), &info) ||
+      info.dwVolumeSerialNumber != mine.dwVolumeSerialNumber ||
+      info.nFileIndexHigh != mine.nFileIndexHigh || info.nFileIndexLow != mine.nFileIndexLow)
+    return File();
+  return other;
+}
+
 bool File::setMode(unsigned) {
   // Access is the folder's ACL (see makeDirectory); there are no bits to set.
   return fd_ >= 0;

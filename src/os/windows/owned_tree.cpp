@@ -7,14 +7,26 @@
 #include <optional>
 #include <vector>
 
+#include "os/folder_trust.h"
 #include "os/windows/wide.h"
 
 namespace os::win {
 namespace {
 
+static_assert(kVolumePersistentAcls == FILE_PERSISTENT_ACLS);
+static_assert(kGroupEnabled == SE_GROUP_ENABLED);
+static_assert(kGroupDenyOnly == SE_GROUP_USE_FOR_DENY_ONLY);
+
 struct LocalFreeDeleter {
   void operator()(void* p) const { LocalFree(p); }
 };
+
+std::string sidText(PSID sid) {
+  wchar_t* raw = nullptr;
+  if (!sid || !ConvertSidToStringSidW(sid, &raw)) return {};
+  std::unique_ptr<wchar_t, LocalFreeDeleter> text(raw);
+  return narrow(text.get());
+}
 
 std::wstring withoutTrailingSeparator(const std::string& path) {
   std::wstring w = widen(path);
@@ -22,17 +34,27 @@ std::wstring withoutTrailingSeparator(const std::string& path) {
   return w;
 }
 
-// The token's user, and the owner it gives new objects (an elevated
-// administrator's files belong to the Administrators group).
+// The token's user, the owner it gives new objects (an elevated
+// administrator's files belong to the Administrators group) and its groups.
 struct CurrentAccount {
   std::vector<unsigned char> user;
   std::vector<unsigned char> owner;
+  std::vector<unsigned char> groups;
 
   PSID userSid() const {
     return user.empty() ? nullptr : reinterpret_cast<TOKEN_USER const*>(user.data())->User.Sid;
   }
   PSID ownerSid() const {
     return owner.empty() ? nullptr : reinterpret_cast<TOKEN_OWNER const*>(owner.data())->Owner;
+  }
+  Account facts() const {
+    Account a;
+    a.user = sidText(userSid());
+    if (groups.empty()) return a;
+    auto const* list = reinterpret_cast<TOKEN_GROUPS const*>(groups.data());
+    for (DWORD i = 0; i < list->GroupCount; ++i)
+      a.groups.push_back({sidText(list->Groups[i].Sid), list->Groups[i].Attributes});
+    return a;
   }
 };
 
@@ -51,6 +73,7 @@ CurrentAccount currentAccount() {
   Handle token(raw);
   a.user = tokenInfo(token.get(), TokenUser);
   a.owner = tokenInfo(token.get(), TokenOwner);
+  a.groups = tokenInfo(token.get(), TokenGroups);
   return a;
 }
 
@@ -125,17 +148,47 @@ Handle openNoFollow(const std::wstring& path, DWORD access, DWORD share) {
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-// What the object behind a handle opened by openNoFollow is: a real folder
-// of the current user's, or not.
-FolderCheck judgeOpenFolder(HANDLE h, const CurrentAccount& me) {
+// What the object behind a handle opened by openNoFollow is, and its owner
+// when it has one that must be changed to the user: a real folder of the
+// current user's (or of a group the token holds), or not.
+struct Judged {
+  FolderCheck check = FolderCheck::failed;
+  bool ownerToChange = false;
+};
+
+Judged judgeOpenFolder(HANDLE h, const CurrentAccount& me) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return FolderCheck::failed;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return FolderCheck::notAFolder;
-  auto mine = ownedByMe(h, me);
-  if (!mine) return FolderCheck::failed;
-  return *mine ? FolderCheck::ok : FolderCheck::foreignOwner;
+  if (!GetFileInformationByHandle(h, &info)) return {};
+  FolderFacts folder;
+  folder.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  folder.reparsePoint = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  DWORD flags = 0;
+  if (!GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+    return {};
+  folder.volumeFlags = flags;
+  if (flags & FILE_PERSISTENT_ACLS) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR rawSd = nullptr;
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &rawSd) != ERROR_SUCCESS)
+      return {};
+    std::unique_ptr<void, LocalFreeDeleter> sd(rawSd);
+    if (owner) folder.owner = sidText(owner);
+  }
+  const Account account = me.facts();
+  switch (judgeFolder(folder, account)) {
+    case FolderTrust::own:
+      return {FolderCheck::ok, *folder.owner != account.user};
+    case FolderTrust::noAcls:
+      return {FolderCheck::noAcls};
+    case FolderTrust::notAFolder:
+      return {FolderCheck::notAFolder};
+    case FolderTrust::foreignOwner:
+      return {FolderCheck::foreignOwner};
+    case FolderTrust::unknownOwner:
+      break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -155,7 +208,7 @@ FolderCheck checkOwnFolder(const std::string& path) {
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return FolderCheck::missing;
     return FolderCheck::failed;
   }
-  return judgeOpenFolder(h.get(), currentAccount());
+  return judgeOpenFolder(h.get(), currentAccount()).check;
 }
 
 bool preparePrivateFolder(const std::string& path) {
@@ -163,20 +216,36 @@ bool preparePrivateFolder(const std::string& path) {
   if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
   const std::wstring w = withoutTrailingSeparator(path);
   // Held without delete sharing while it is judged and mended: the folder
-  // cannot be renamed or swapped for another in the meantime.
-  Handle dir = openNoFollow(w, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE);
+  // cannot be renamed or swapped for another in the meantime. Taking it
+  // over from a group needs the right to change its owner, which a folder
+  // the user made need not grant.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const DWORD access = READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES;
+  bool mayChangeOwner = true;
+  Handle dir = openNoFollow(w, access | WRITE_OWNER, share);
+  if (!dir.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+    mayChangeOwner = false;
+    dir = openNoFollow(w, access, share);
+  }
   if (!dir.valid()) return false;
   CurrentAccount me = currentAccount();
-  if (judgeOpenFolder(dir.get(), me) != FolderCheck::ok) return false;
+  const Judged judged = judgeOpenFolder(dir.get(), me);
+  // A stick's FAT or exFAT keeps no owners or ACLs: nothing to tighten and
+  // no owner to tell a planted entry by.
+  if (judged.check == FolderCheck::noAcls) return true;
+  if (judged.check != FolderCheck::ok || (judged.ownerToChange && !mayChangeOwner)) return false;
   // SetSecurityInfo also passes the new entry down to what the folder
   // holds; the kernel call then states the folder's own ACL directly, which
-  // is the one Wine carries over to the Unix mode.
+  // is the one Wine carries over to the Unix mode. A folder a group owns
+  // (an elevated run's) becomes the user's own, so that the group's other
+  // members lose the owner's say over it.
   auto acl = ownerOnlyAcl();
+  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+  if (judged.ownerToChange) what |= OWNER_SECURITY_INFORMATION;
   if (!acl ||
-      SetSecurityInfo(dir.get(), SE_FILE_OBJECT,
-                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                      nullptr, acl->dacl, nullptr) != ERROR_SUCCESS ||
+      SetSecurityInfo(dir.get(), SE_FILE_OBJECT, what,
+                      judged.ownerToChange ? me.userSid() : nullptr, nullptr, acl->dacl,
+                      nullptr) != ERROR_SUCCESS ||
       !SetKernelObjectSecurity(dir.get(), DACL_SECURITY_INFORMATION, acl->sd.get()))
     return false;
 

@@ -12,7 +12,8 @@ namespace os::win {
 bool makeOwnerOnlyDirectory(const std::string& path);
 
 enum class FolderCheck {
-  ok,            // a real folder, owned by the current user
+  ok,            // a real folder, owned by the current user or a group of its
+  noAcls,        // a real folder on a volume without owners or ACLs (FAT)
   missing,       // nothing at the path
   notAFolder,    // a file, or a reparse point of any kind
   foreignOwner,  // a real folder that another account owns
@@ -23,8 +24,10 @@ enum class FolderCheck {
 FolderCheck checkOwnFolder(const std::string& path);
 
 // Makes the path an owner-only folder of the current user: created so, or
-// an existing real folder that the user owns, which then gets the
-// owner-only ACL and loses every entry owned by another account.
+// an existing real folder that the user (or a group the user's token holds)
+// owns, which then becomes the user's with the owner-only ACL and loses
+// every entry owned by another account. On a volume that keeps no owners or
+// ACLs a real folder is taken as it is.
 bool preparePrivateFolder(const std::string& path);
 
 // Removes the entry at the path as itself (a reparse point is unlinked,
