@@ -72,7 +72,7 @@ TEST(StickTest, TheWorkspaceOnAStickIsUsedUnlessOthersMayWriteThere) {
     }
     EXPECT_EQ(output(as + WORKSPACE_PROBE + " unzip " + exe), c.result);
     if (c.result == kRefused) {
-      EXPECT_FALSE(vmxtest::fileMode(ws + "testkey.k5"));
+      EXPECT_EQ(vmxtest::listDir(stick.path()), std::vector<std::string>{});
       continue;
     }
     EXPECT_EQ(vmxtest::listDir(ws), (std::vector<std::string>{"aapt", "adb", "testkey.k5"}));

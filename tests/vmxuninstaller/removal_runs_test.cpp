@@ -298,22 +298,7 @@ const std::string kCommandFailed =
 
 class CarRun {
  public:
-  explicit CarRun(const Case& c) : c_(c) {
-    program_ = dir_ / kProgramName;
-    if (c.medium != Medium::disk) {
-      const bool fat = c.medium == Medium::fatStick;
-      stick_ =
-          std::make_unique<vmxtest::Stick>(fat ? vmxtest::StickFs::fat : vmxtest::StickFs::exfat,
-                                           c.medium == Medium::exfatStick ? "umask=022" : "");
-      if (!stick_->unavailable().empty()) GTEST_SKIP() << stick_->unavailable();
-      program_ = *stick_ / kProgramName;
-    }
-    std::filesystem::copy_file(builtProgram(), program_);
-    chmod(program_.c_str(), 0755);
-    // A stick shows the modes it was mounted with, whatever was asked.
-    programMode_ = vmxtest::fileMode(program_);
-    if (c.update != Update::none) startUpdateServer();
-  }
+  explicit CarRun(const Case& c) : c_(c) { placeProgram(); }
 
   ~CarRun() {
     tmux_.reset();
@@ -408,6 +393,25 @@ class CarRun {
       // Any build but this one.
       server_->publish(std::string(kInstaller) + ".md5", "0123456789abcdef0123456789abcdef\n");
     }
+  }
+
+  // The program copied to the folder or stick of the case; skipped where
+  // the stick cannot be mounted.
+  void placeProgram() {
+    program_ = dir_ / kProgramName;
+    if (c_.medium != Medium::disk) {
+      const bool fat = c_.medium == Medium::fatStick;
+      stick_ =
+          std::make_unique<vmxtest::Stick>(fat ? vmxtest::StickFs::fat : vmxtest::StickFs::exfat,
+                                           c_.medium == Medium::exfatStick ? "umask=022" : "");
+      if (!stick_->unavailable().empty()) GTEST_SKIP() << stick_->unavailable();
+      program_ = *stick_ / kProgramName;
+    }
+    // Written plainly: a copy that keeps modes fails where there are none.
+    vmxtest::writeFile(program_, vmxtest::readFile(builtProgram()), 0755);
+    // A stick shows the modes it was mounted with, whatever was asked.
+    programMode_ = vmxtest::fileMode(program_);
+    if (c_.update != Update::none) startUpdateServer();
   }
 
   const Case& c_;

@@ -189,8 +189,15 @@ bool preparePrivateDirectory(const std::string& rawPath) {
   UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.isOpen()) return false;
   struct stat st;
-  if (fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  if (!settleMode(dir.get(), 0700)) return false;
+  bool trusted = fstat(dir.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                 settleMode(dir.get(), 0700);
+  if (!trusted) {
+    // A folder just made on a file system that gives it to others (a
+    // stick every user may write) is not left behind; one with something
+    // in it by now stays.
+    if (created) rmdir(path.c_str());
+    return false;
+  }
   if (created) return true;
   auto names = entryNames(dir.get());
   if (!names) return false;
