@@ -49,6 +49,9 @@ constexpr const char* kProgramName = "vmxuninstaller";
 constexpr const char* kCarPathPrefix = "";
 #endif
 constexpr int kAdbPort = 51038;
+// The drive letter a stick gets under Wine.
+constexpr const char* kStickDrive = "F:\\";
+constexpr const char* kStickDriveLink = "f:";
 
 // ---- The screen -------------------------------------------------------------
 
@@ -309,6 +312,7 @@ class CarRun {
       const std::string wineserver = server ? server : "/usr/lib/wine/wineserver64";
       TmuxSession::run({wineserver, "-k"});
       TmuxSession::run({wineserver, "-w"});
+      if (!driveLink_.empty()) unlink(driveLink_.c_str());
       return;
     }
     // A carsim server the program left running is ours to end, before
@@ -330,7 +334,9 @@ class CarRun {
   std::string command() const {
     if (!kWindows) return "'" + program_ + "'";
     const char* wine = std::getenv("WINE");
-    return "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + program_ + "'";
+    const std::string start =
+        driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName);
+    return "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + start + "'";
   }
 
   void start() {
@@ -406,6 +412,13 @@ class CarRun {
                                            c_.medium == Medium::exfatStick ? "umask=022" : "");
       if (!stick_->unavailable().empty()) GTEST_SKIP() << stick_->unavailable();
       program_ = *stick_ / kProgramName;
+      // Wine sees the stick as a drive of its own, as Windows would.
+      const char* prefix = std::getenv("WINEPREFIX");
+      if (kWindows && prefix) {
+        driveLink_ = std::string(prefix) + "/dosdevices/" + kStickDriveLink;
+        unlink(driveLink_.c_str());
+        ASSERT_EQ(symlink(stick_->path().c_str(), driveLink_.c_str()), 0) << driveLink_;
+      }
     }
     // Written plainly: a copy that keeps modes fails where there are none.
     vmxtest::writeFile(program_, vmxtest::readFile(builtProgram()), 0755);
@@ -417,6 +430,7 @@ class CarRun {
   const Case& c_;
   vmxtest::TempDir dir_;
   std::unique_ptr<vmxtest::Stick> stick_;
+  std::string driveLink_;  // the stick's drive in the Wine prefix
   std::string program_;
   unsigned programMode_ = 0;
   std::string served_;
@@ -804,6 +818,7 @@ const Case kCases[] = {
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
      .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .hosts = windowsToo,
      .medium = Medium::fatStick},
     {.name = "FrontDeviceOnlyFromAnExfatStick",
      .scenario = "front_only",
@@ -820,6 +835,7 @@ const Case kCases[] = {
      .colour = Colour::green,
      .outcome = Outcome::noCar,
      .update = Update::accept,
+     .hosts = windowsToo,
      .medium = Medium::fatStick},
     // Anyone could swap the tools there between the unpack and their start.
     {.name = "ExfatStickThatEveryoneMayWrite",
