@@ -92,7 +92,8 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // exactly the new bytes: a new file in the same directory, flushed to disk,
 // then moved over the old one. A symbolic link is followed to the file it
 // names. The old file's permission bits (and, where allowed, its owner) are
-// kept; a new path gets 0644. Nothing is left behind on failure.
+// kept where the file system keeps them (as File::setMode); a new path gets
+// 0644. Nothing is left behind on failure.
 bool replaceFileContents(const std::string& path, std::span<const char> data);
 
 }  // namespace os

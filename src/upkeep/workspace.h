@@ -18,8 +18,10 @@ std::string workspacePathFor(const std::string& executablePath);
 // a new "testkey.k5" and reads them back. A workspace that is not a real
 // directory of the running user's (a link, a file, another user's folder)
 // is refused with 8010; an own one is reused with mode 0700 and without
-// the entries that others put there. 0 with tmpDirPath set; 1 with gError
-// 8009 to 8013.
+// the entries that others put there. On a stick whose file system keeps no
+// modes, a folder that nobody else may write will do; one that others may
+// write is refused with 8010. 0 with tmpDirPath set; 1 with gError 8009 to
+// 8013.
 int CheckWritePermission();
 
 }  // namespace vmx
