@@ -1,6 +1,9 @@
 // Descriptors made the way every POSIX system takes: the call that makes
 // one, then fcntl for its flags. pipe2, accept4 and SOCK_CLOEXEC are not
 // everywhere, and the lines that run here are the lines that run there.
+// Between the two calls a process started by another thread would inherit
+// the descriptor; the program starts its helpers from the thread that makes
+// its pipes and connections, so none is started in that gap.
 #pragma once
 
 #include <optional>
