@@ -1,6 +1,5 @@
 #include "term/posix/wake_pipe.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
