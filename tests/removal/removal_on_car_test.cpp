@@ -133,6 +133,12 @@ json flood(long lines) {
   return {{"text", "package:x!\n"}, {"repeat", lines}};
 }
 
+#ifdef __linux__
+constexpr bool kLinux = true;
+#else
+constexpr bool kLinux = false;
+#endif
+
 // The peak resident memory of this process since the last resetPeakMemory, in
 // bytes; 0 where the kernel does not tell.
 size_t peakMemory() {
@@ -444,13 +450,15 @@ TEST_F(RemovalOnCar, AFloodingCarIsBoundedInRowsAndMemory) {
   startClassic([](json& s) {
     s["devices"][0]["shell_replies"] = {{kPassengerListing, flood(6100000)}};
   });
-  ASSERT_TRUE(resetPeakMemory()) << "no peak memory from the kernel";
-  const size_t before = peakMemory();
+  // Linux's /proc tells the peak; elsewhere the outcome alone is checked.
+  const bool measured = kLinux;
+  ASSERT_TRUE(!measured || resetPeakMemory()) << "no peak memory from the kernel";
+  const size_t before = measured ? peakMemory() : 0;
   EXPECT_EQ(processWithInstallation(), 2);
   EXPECT_EQ(gError, 6003);
   // The reply is refused at 8 MiB; taken whole it held 64 MiB, and its
   // names several times that.
-  EXPECT_LT(peakMemory() - before, size_t{48} << 20);
+  if (measured) EXPECT_LT(peakMemory() - before, size_t{48} << 20);
 }
 
 TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {
