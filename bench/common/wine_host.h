@@ -31,6 +31,8 @@ inline void reenterInPrivateRun(int argc, char** argv, bool wine) {
       std::vector<std::string> args = {VMX_PRIVATE_RUN};
 #ifdef VMX_WINE_PREFIX
       if (wine) args.insert(args.end(), {"--wine", VMX_WINE_PREFIX});
+#else
+      (void)wine;  // no Windows program, no Wine
 #endif
       args.push_back(self);
       for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
