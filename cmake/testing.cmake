@@ -1,14 +1,15 @@
 # vmx_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y [NETNS] [TIMEOUT s] [LABELS l])
 # NETNS runs the whole test program in a private network namespace with only
-# loopback up, so the fixed ports it binds never meet a real ADB server; run
-# any other way, the program fails at start. A cross build's tests run through
-# CMAKE_CROSSCOMPILING_EMULATOR (Wine), which makes that check itself.
+# loopback up (scripts/private-run), so the fixed ports it binds never meet a
+# real ADB server; run any other way, the program fails at start. A cross
+# build's emulator (Wine) runs every test program so.
+set(VMX_PRIVATE_RUN ${CMAKE_SOURCE_DIR}/scripts/private-run)
 
 # Under Wine every test needs the Wine prefix: one made at the start of each
 # test run (about 12 s), ended with it.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --fresh)
-  add_test(NAME wine_prefix_end COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --end)
+  add_test(NAME wine_prefix COMMAND ${VMX_PRIVATE_RUN} --new-prefix ${VMX_WINE_PREFIX})
+  add_test(NAME wine_prefix_end COMMAND ${VMX_PRIVATE_RUN} --end-prefix ${VMX_WINE_PREFIX})
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
   set_tests_properties(wine_prefix_end PROPERTIES FIXTURES_CLEANUP wine)
 endif()
@@ -32,16 +33,8 @@ function(vmx_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  if(T_NETNS)
-    # A cross build's emulator (Wine) runs inside the namespace too, with a
-    # wineserver of its own there.
-    set(wine_netns)
-    if(CMAKE_CROSSCOMPILING_EMULATOR)
-      set(wine_netns env VMX_WINE_NETNS=1)
-    endif()
-    add_test(NAME ${name}
-             COMMAND ${CMAKE_SOURCE_DIR}/tests/netns_run.sh ${wine_netns}
-                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  if(T_NETNS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${name} COMMAND ${VMX_PRIVATE_RUN} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

@@ -8,13 +8,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view reply = fuzz::asText(data, size);
-  const std::vector<std::string> names = vmx::parsePackageList(reply);
+  const std::optional<std::vector<std::string>> parsed = vmx::parsePackageList(reply);
 
   size_t fields = 0;
   for (size_t at = reply.find("package:"); at != std::string_view::npos;
        at = reply.find("package:", at + 1)) {
     ++fields;
   }
+  if (!parsed) {
+    fuzz::require(fields > vmx::kMaxListedPackages, "a short listing refused", reply);
+    return 0;
+  }
+  const std::vector<std::string>& names = *parsed;
   fuzz::require(names.size() <= fields, "more names than \"package:\" fields", reply);
   for (const std::string& name : names) {
     fuzz::require(name.find_first_of(" \t\n\r\v\f") == std::string::npos,

@@ -30,15 +30,17 @@ if(NOT CMAKE_CROSSCOMPILING AND VMX_BENCH_WINE64 AND VMX_BENCH_WINESERVER
   set(VMX_BENCH_WINDOWS_PROGRAM ${program})
 endif()
 
-# vmx_bench_windows_program(<target>): gives the benchmark the Windows program,
-# Wine and a Wine prefix of the benchmarks' own, when there is one.
+# vmx_bench_windows_program(<target>): gives the benchmark the Windows program
+# and a Wine prefix of the benchmarks' own, when there is one, and in any case
+# the runner that makes its private run.
 function(vmx_bench_windows_program target)
+  target_compile_definitions(${target} PRIVATE
+    VMX_PRIVATE_RUN="${CMAKE_SOURCE_DIR}/scripts/private-run")
   if(NOT VMX_BENCH_WINDOWS_PROGRAM)
     return()
   endif()
   add_dependencies(${target} bench_windows_program)
   target_compile_definitions(${target} PRIVATE
     VMX_WINDOWS_PROGRAM="${VMX_BENCH_WINDOWS_PROGRAM}"
-    VMX_WINE="${VMX_BENCH_WINE64}" VMX_WINESERVER="${VMX_BENCH_WINESERVER}"
     VMX_WINE_PREFIX="${VMX_BENCH_WINDOWS_TREE}/wine-prefix")
 endfunction()

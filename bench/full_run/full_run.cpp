@@ -243,11 +243,12 @@ int run(int latencyMs, int perScreen, const std::string& hosts) {
                        [](const std::string& p) { return "'" + p + "'"; }, asIs};
     keep(linux.label, timedRun(linux, VMX_DEMO_PROGRAM, latencyMs, perScreen));
     // Its ADB server outlives it and holds the ports the next run binds.
-    vmx::testing::endOthersInPrivateNetns();
+    // The run's persistent wineserver stays for the Windows program.
+    vmx::testing::endOthersInPrivateNetns({"wineserver", "wineserver64"});
   }
 #ifdef VMX_WINDOWS_PROGRAM
   if (hosts != "linux") {
-    vmxbench::WineHost wine(VMX_WINE, VMX_WINESERVER, VMX_WINE_PREFIX);
+    vmxbench::WineHost wine;
     if (!wine.error().empty()) {
       std::cerr << "full_run: " << wine.error() << "\n";
       ok = false;
@@ -288,9 +289,8 @@ int main(int argc, char** argv) {
                  "[linux|windows|both]\n";
     return 2;
   }
-  vmx::testing::reenterInPrivateNetns(argc, argv);
+  vmxbench::reenterInPrivateRun(argc, argv, hosts != "linux");
   const int status = run(latencyMs, perScreen, hosts);
-  // Whatever the program or the car left running in the namespace goes.
-  vmx::testing::endOthersInPrivateNetns();
+  // Whatever the program or the car left running goes with the private run.
   return status;
 }

@@ -104,11 +104,12 @@ int measureAll(int seconds, const std::string& hosts) {
   if (hosts != "windows") {
     worst = measure("Linux", std::string("'") + VMX_PROGRAM + "'", {}, "Информация", seconds);
     // Its ADB server outlives it.
-    vmx::testing::endOthersInPrivateNetns();
+    // The run's persistent wineserver stays for the Windows program.
+    vmx::testing::endOthersInPrivateNetns({"wineserver", "wineserver64"});
   }
 #ifdef VMX_WINDOWS_PROGRAM
   if (hosts != "linux") {
-    vmxbench::WineHost wine(VMX_WINE, VMX_WINESERVER, VMX_WINE_PREFIX);
+    vmxbench::WineHost wine;
     if (!wine.error().empty()) {
       std::fprintf(stderr, "idle_cpu: %s\n", wine.error().c_str());
       return 1;
@@ -150,9 +151,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: idle_cpu [seconds=30] [linux|windows|both]\n");
     return 2;
   }
-  vmx::testing::reenterInPrivateNetns(argc, argv);
+  vmxbench::reenterInPrivateRun(argc, argv, hosts != "linux");
   const int status = measureAll(seconds, hosts);
-  // The ADB server outlives the program; on every way out it goes too.
-  vmx::testing::endOthersInPrivateNetns();
+  // The ADB server outlives the program; it goes with the private run.
   return status;
 }

@@ -42,7 +42,7 @@ BENCHMARK(BM_SignatureRule)->Arg(4 << 10)->Arg(2 << 20);
 void BM_PackageList(benchmark::State& state) {
   const std::string reply = bigPackageList(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    std::vector<std::string> names = vmx::parsePackageList(reply);
+    auto names = vmx::parsePackageList(reply);
     benchmark::DoNotOptimize(names);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -23,5 +23,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # does not reach: ask for the archives (zlib1.dll is no system DLL).
 set(ZLIB_USE_STATIC_LIBS ON)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+# Every test program runs under Wine in a private network namespace, on a
+# copy of the build tree's Wine prefix of its own (scripts/private-run).
+set(VMX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+get_filename_component(vmx_private_run ${CMAKE_CURRENT_LIST_DIR}/../../scripts/private-run
+                       ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${vmx_private_run} --wine ${VMX_WINE_PREFIX} --copy --exe)

@@ -43,10 +43,12 @@ enum class DeviceState {
   noPermissions
 };
 
-// The longest shell output taken. The largest honest reply (a package dump,
-// the package list of a screen with thousands of apps) is a few megabytes;
-// anything longer is refused rather than held in memory.
-inline constexpr size_t kShellReplyLimit = size_t{64} << 20;
+// The longest shell output taken. The largest honest replies are a package
+// dump (well under a megabyte) and a screen's package list, of which no more
+// than 20,000 names are believed: at most 20,000 lines of "package:" and a
+// name of up to 255 bytes, about 5.3 MB. Anything longer is refused rather
+// than held in memory.
+inline constexpr size_t kShellReplyLimit = size_t{8} << 20;
 
 struct DeviceEntry {
   std::string serial;

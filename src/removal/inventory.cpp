@@ -1,5 +1,8 @@
 #include "removal/inventory.h"
 
+#include <optional>
+#include <utility>
+
 #include "adb/client.h"
 #include "removal/package_list.h"
 #include "removal/package_name.h"
@@ -27,11 +30,14 @@ int takeInventory(Inventory& inv) {
     if (int rc = requireOnline(screen.sid, 6001, 6002)) return rc;
     adb::Result<std::string> reply = adbClient->shell(
         screen.sid, "pm", {"list", "packages", "--user", std::to_string(screen.uid)});
-    if (!reply.ok()) {
+    // A listing too long to believe fails like one that never came.
+    std::optional<std::vector<std::string>> names;
+    if (reply.ok()) names = parsePackageList(*reply.value);
+    if (!names) {
       gError = 6003;
       return 2;
     }
-    inv.packageList.push_back(parsePackageList(*reply.value));
+    inv.packageList.push_back(std::move(*names));
     inv.total_pack += static_cast<int>(inv.packageList.back().size());
   }
   finishEventData("OK", InfoNormal);

@@ -9,7 +9,7 @@ bool isSpace(char c) {
 }
 }  // namespace
 
-std::vector<std::string> parsePackageList(std::string_view reply) {
+std::optional<std::vector<std::string>> parsePackageList(std::string_view reply) {
   constexpr std::string_view prefix = "package:";
   std::vector<std::string> names;
   // Fields are runs of non-white-space, so a field and the rest after its
@@ -20,7 +20,9 @@ std::vector<std::string> parsePackageList(std::string_view reply) {
     const size_t begin = i;
     while (i < reply.size() && !isSpace(reply[i])) ++i;
     const std::string_view field = reply.substr(begin, i - begin);
-    if (field.substr(0, prefix.size()) == prefix) names.emplace_back(field.substr(prefix.size()));
+    if (field.substr(0, prefix.size()) != prefix) continue;
+    if (names.size() == kMaxListedPackages) return std::nullopt;
+    names.emplace_back(field.substr(prefix.size()));
   }
   return names;
 }

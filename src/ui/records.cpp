@@ -76,6 +76,10 @@ void finishEventData(const std::string& rez, int64_t level) {
     InfoElement row{OngoingEvent.infoName, level, rez};
     OngoingEvent.infoName.clear();
     InfoEvents.push_back(std::move(row));
+    // Dropped in one go, so each row is moved once on average.
+    if (InfoEvents.size() >= 2 * kEventsKept) {
+      InfoEvents.erase(InfoEvents.begin(), InfoEvents.end() - kEventsKept);
+    }
   }
   requestRedraw();
 }

@@ -2,6 +2,7 @@
 // finished process events and the running event.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,6 +38,12 @@ struct OngoingInfoElement {
   int64_t infoScaleType = 0;
   std::string infoStaticProgress;
 };
+
+// Finished events kept for the process pane, at the least: past twice as
+// many the oldest go, so a car that earns a warning per listed package never
+// grows the list without end. The pane shows far fewer, and what the closing
+// message counts is tallied apart, never from these rows.
+constexpr size_t kEventsKept = 1000;
 
 // Guarded by recordsMutex(): every writer below holds it while it changes the
 // records, and every draw holds it while it reads them.

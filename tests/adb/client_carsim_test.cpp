@@ -181,13 +181,13 @@ TEST_F(OnCar, ShellReplyIsCapped) {
   startCar(R"({"shell_chunk_bytes": 1000, "devices": [{"serial": "A1f", "shell_replies": {
     "cat /at": {"text": "0123456789abcdef", "repeat": 256},
     "cat /over": {"text": "0123456789abcdef0", "repeat": 241},
-    "cat /huge": {"text": "x", "repeat": 67108865}}}]})");
+    "cat /huge": {"text": "x", "repeat": 8388609}}}]})");
   EXPECT_EQ(client_->shellReplyLimit(), adb::kShellReplyLimit);
-  EXPECT_EQ(adb::kShellReplyLimit, size_t{64} << 20);
-  // The default cap: one byte past 64 MiB is refused.
+  EXPECT_EQ(adb::kShellReplyLimit, size_t{8} << 20);
+  // The default cap: one byte past 8 MiB is refused.
   auto huge = client_->shell("A1f", "cat", {"/huge"});
   ASSERT_FALSE(huge.ok());
-  EXPECT_NE(huge.error.find("more than 67108864 bytes"), std::string::npos) << huge.error;
+  EXPECT_NE(huge.error.find("more than 8388608 bytes"), std::string::npos) << huge.error;
 
   client_->setShellReplyLimit(4096);
   auto at = client_->shell("A1f", "cat", {"/at"});

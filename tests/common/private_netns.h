@@ -1,17 +1,19 @@
 // Whatever binds the fixed ADB ports (5037, 51038) or starts the program,
 // which binds them, runs in a private network namespace with loopback alone:
 // started outside one, it would reach the machine's own ports and a real ADB
-// server on them. tests/netns_run.sh makes such a namespace.
+// server on them. scripts/private-run makes such a namespace.
 #pragma once
 
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,51 +56,55 @@ inline bool inPrivateNetns() {
   return inLoopbackOnlyNetns() && !inInitialNetns();
 }
 
+// The processes from this one up to the first outside its network namespace.
+inline std::vector<int> ancestorsInNetns(const std::string& own) {
+  std::vector<int> out;
+  int pid = getpid();
+  while (pid > 1 && netnsOf(std::to_string(pid)) == own) {
+    out.push_back(pid);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold blanks and brackets.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) break;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    pid = ppid;
+  }
+  return out;
+}
+
+inline std::string commandNameOf(int pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 // Ends every other process in this process's network namespace, provided it
-// is a private one (never the machine's own). The program starts an ADB
-// server that outlives it by design; whatever ran the program calls this
-// when it is done so that nothing is left running.
-inline void endOthersInPrivateNetns() {
+// is a private one (never the machine's own), but for the ones that started
+// this one there (the private run that cleans up after it) and those named
+// in `spared`. The program starts an ADB server that outlives it by design;
+// whatever ran the program calls this when it is done so that nothing is
+// left running.
+inline void endOthersInPrivateNetns(const std::vector<std::string>& spared = {}) {
   if (!inPrivateNetns()) return;
   const std::string own = netnsOf("self");
   if (own.empty()) return;
+  const std::vector<int> ancestors = ancestorsInNetns(own);
   DIR* proc = opendir("/proc");
   if (!proc) return;
   while (dirent* e = readdir(proc)) {
     int pid = std::atoi(e->d_name);
-    if (pid <= 1 || pid == getpid()) continue;
-    if (netnsOf(e->d_name) == own) kill(pid, SIGKILL);
+    if (pid <= 1 || std::find(ancestors.begin(), ancestors.end(), pid) != ancestors.end()) continue;
+    if (netnsOf(e->d_name) != own) continue;
+    if (std::find(spared.begin(), spared.end(), commandNameOf(pid)) != spared.end()) continue;
+    kill(pid, SIGKILL);
   }
   closedir(proc);
-}
-
-// For a program that starts the program under test (a benchmark): runs this
-// executable again in a private namespace of its own (a plain one as root,
-// one inside a user namespace otherwise, where the system allows it) and
-// returns only when it already is in one. Ends the process with status 2
-// when no private namespace can be had.
-inline void reenterInPrivateNetns(int argc, char** argv) {
-  if (inPrivateNetns()) return;
-  static const char kTried[] = "VMX_PRIVATE_NETNS_TRIED";
-  if (std::getenv(kTried) == nullptr) {
-    setenv(kTried, "1", 1);
-    char self[4096] = {0};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
-      std::vector<std::string> args = {"unshare", geteuid() == 0 ? "-n" : "-rn",      "sh",
-                                       "-c",      "ip link set lo up && exec \"$@\"", "netns",
-                                       self};
-      for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-      std::vector<char*> cargs;
-      for (auto& a : args) cargs.push_back(a.data());
-      cargs.push_back(nullptr);
-      execvp("unshare", cargs.data());
-    }
-  }
-  std::fprintf(stderr,
-               "%s: needs a private network namespace with loopback only (as root, or where "
-               "user namespaces are allowed); run it with tests/netns_run.sh\n",
-               argv[0]);
-  std::exit(2);
 }
 
 }  // namespace vmx::testing

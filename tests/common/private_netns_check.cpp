@@ -15,7 +15,7 @@ class RequirePrivateNetns : public ::testing::Environment {
     if (vmx::testing::inPrivateNetns()) return;
     std::fprintf(stderr,
                  "FAILED: this test program binds fixed ports and runs only in a private network "
-                 "namespace with loopback alone: run it with tests/netns_run.sh (ctest does)\n");
+                 "namespace with loopback alone: run it with scripts/private-run (ctest does)\n");
     std::exit(1);
   }
 };

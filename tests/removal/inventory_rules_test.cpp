@@ -44,6 +44,37 @@ TEST(PackageList, Table) {
   }
 }
 
+// A listing of as many names as are taken is taken whole; one name more and
+// nothing is taken. Fields without the prefix do not count.
+TEST(PackageList, BoundOnNames) {
+  const auto listing = [](size_t names, size_t others) {
+    std::string reply;
+    for (size_t i = 0; i < names; ++i) reply += "package:com.a" + std::to_string(i) + "\n";
+    for (size_t i = 0; i < others; ++i) reply += "WARNING: x\n";
+    return reply;
+  };
+  struct Case {
+    const char* title;
+    size_t names, others;
+    bool taken;
+  } cases[] = {
+      {"at the bound", kMaxListedPackages, 0, true},
+      {"at the bound among other lines", kMaxListedPackages, 5000, true},
+      {"one past the bound", kMaxListedPackages + 1, 0, false},
+      {"a flood", 10 * kMaxListedPackages, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const auto names = parsePackageList(listing(c.names, c.others));
+    ASSERT_EQ(names.has_value(), c.taken);
+    if (!c.taken) continue;
+    ASSERT_EQ(names->size(), c.names);
+    EXPECT_EQ(names->back(), "com.a" + std::to_string(c.names - 1));
+  }
+  // The last field alone past the bound still counts, with an empty name.
+  EXPECT_FALSE(parsePackageList(listing(kMaxListedPackages, 0) + "package:").has_value());
+}
+
 std::string describe(const std::vector<ECUandUserAddr>& addrs) {
   std::string out;
   for (const auto& a : addrs) out += a.sid + "/" + std::to_string(a.uid) + "/" + a.letter + " ";

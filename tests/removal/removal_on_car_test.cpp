@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include "adb/client.h"
 #include "carsim_fixture.h"
 #include "case_name.h"
+#include "removal/package_list.h"
 #include "removal/playbook_stages.h"
 #include "removal/process_with_installation.h"
 #include "shared/clock.h"
@@ -122,6 +124,35 @@ json unauthorizedQuery(const std::string& serial, int skip) {
           {"message", "device unauthorized."},
           {"skip", skip},
           {"times", 1}};
+}
+
+const char* const kPassengerListing = "pm list packages --user 21473";
+
+// A listing reply of `lines` short package lines (11 bytes each), made by the car.
+json flood(long lines) {
+  return {{"text", "package:x!\n"}, {"repeat", lines}};
+}
+
+#ifdef __linux__
+constexpr bool kLinux = true;
+#else
+constexpr bool kLinux = false;
+#endif
+
+// The peak resident memory of this process since the last resetPeakMemory, in
+// bytes; 0 where the kernel does not tell.
+size_t peakMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+bool resetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return peakMemory() > 0;
 }
 
 // A change to the classic car, and how the run on it ends.
@@ -367,6 +398,18 @@ const FailureCase kInventoryFailures[] = {
        s["faults"] = {{{"request", "shell:pm list packages --user 21473"}, {"action", "drop"}}};
      },
      2, 6003, "", ""},
+    // A car that lists more than any screen holds fails its listing, as one
+    // whose listing never came: names past the bound are not held.
+    {"a listing one name past the bound",
+     [](json& s) {
+       s["devices"][0]["shell_replies"] = {{kPassengerListing, flood(20001)}};
+     },
+     2, 6003, "", ""},
+    {"a listing of 64 MiB",
+     [](json& s) {
+       s["devices"][0]["shell_replies"] = {{kPassengerListing, flood(6100000)}};
+     },
+     2, 6003, "", ""},
 };
 
 class InventoryFailure : public RemovalOnCar, public ::testing::WithParamInterface<FailureCase> {};
@@ -382,6 +425,41 @@ TEST_P(InventoryFailure, EndsWithItsCodeAndChangesNothingOnTheCar) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InventoryFailure, ::testing::ValuesIn(kInventoryFailures),
                          [](const auto& info) { return caseName(info.param.title); });
+
+// A listing just within the bound is taken: every one of its names is a
+// warning row, yet the process pane keeps a bounded tail of them. Then a
+// screen that floods fails the run without the memory to hold its reply.
+TEST_F(RemovalOnCar, AFloodingCarIsBoundedInRowsAndMemory) {
+  startClassic([](json& s) {
+    s["devices"][0]["shell_replies"] = {
+        {kPassengerListing, {{"text", "package:x!\n"}, {"repeat", long(kMaxListedPackages) - 1}}}};
+  });
+  EXPECT_EQ(processWithInstallation(), 0);
+  EXPECT_EQ(gError, 0);
+  EXPECT_LT(InfoEvents.size(), 2 * kEventsKept);
+  EXPECT_EQ(InfoEvents.back().infoName, "Восстановление штатного ланчера");
+  EXPECT_TRUE(
+      anyEventStartsWith("Опрос приложения (19998/19999)[x!] - недопустимое имя пакета", "WARN"));
+  EXPECT_EQ(infoValue("Обработано"), infoValue("Всего пакетов"));
+  expectNothingElseTouched();
+  adbClient.reset();
+  car_.reset();
+
+  resetRunState();
+  resetRecords();
+  startClassic([](json& s) {
+    s["devices"][0]["shell_replies"] = {{kPassengerListing, flood(6100000)}};
+  });
+  // Linux's /proc tells the peak; elsewhere the outcome alone is checked.
+  const bool measured = kLinux;
+  ASSERT_TRUE(!measured || resetPeakMemory()) << "no peak memory from the kernel";
+  const size_t before = measured ? peakMemory() : 0;
+  EXPECT_EQ(processWithInstallation(), 2);
+  EXPECT_EQ(gError, 6003);
+  // The reply is refused at 8 MiB; taken whole it held 64 MiB, and its
+  // names several times that.
+  if (measured) EXPECT_LT(peakMemory() - before, size_t{48} << 20);
+}
 
 TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {
   startClassic([](json& s) {

@@ -1,11 +1,13 @@
 #!/bin/bash
-# windows_console_wine_test.sh WINE_RUN PREFIX DEMO_EXE
+# windows_console_wine_test.sh RUNNER... DEMO_EXE
 # The Windows console back end under Wine in tmux: the full screen matches
 # the same drawing on a headless screen cell for cell, colours arrive, keys
 # act, the 160x48 request reaches the terminal, and Escape, Ctrl+C and a
 # fatal last line each hand the pane back clean.
 set -u
-run=$1 prefix=$2 demo=$3
+# The runner under Wine (the build's emulator) is every word before the exe.
+demo=${!#}
+run=("${@:1:$#-1}")
 socket=""
 runs=0
 work=$(mktemp -d)
@@ -30,7 +32,7 @@ start() {
   runs=$((runs + 1))
   socket="$work/tmux-$runs"
   tmux -S "$socket" new-session -d -s demo -x "$w" -y "$h" \
-    "sleep 0.5; $run $prefix $demo $*; echo EXIT=\$?; sleep 60"
+    "sleep 0.5; ${run[*]} $demo $*; echo EXIT=\$?; sleep 60"
   # Everything the console sends to the terminal, escape sequences included.
   tmux -S "$socket" pipe-pane -t demo "cat >$work/raw-$runs"
 }
@@ -59,7 +61,7 @@ clean_exit() {
 }
 
 # The headless screen of the same drawing (also makes the Wine prefix).
-"$run" "$prefix" "$demo" --print 160 48 >"$work/expected" || fail "--print failed"
+"${run[@]}" "$demo" --print 160 48 >"$work/expected" || fail "--print failed"
 
 start 160 48
 wait_for "160x48" && {

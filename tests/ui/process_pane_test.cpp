@@ -1,5 +1,8 @@
 #include "ui/process_pane.h"
 
+#include <algorithm>
+#include <string>
+
 #include "pane_fixture.h"
 #include "ui/app.h"
 
@@ -111,6 +114,29 @@ TEST_F(ProcessPane, ShowsOnlyTheLatestEventsThatFit) {
   EXPECT_EQ(row(w, 19, 99),  " Идёт..........................................................................................3 s ");
   // clang-format on
   EXPECT_EQ(InfoEvents.size(), 30u);
+}
+
+// A car that earns a warning per listed package: the list keeps a bounded
+// tail, newest last and in order, and the pane still shows the newest.
+TEST_F(ProcessPane, HistoryStaysBoundedWithTheNewestInOrder) {
+  const size_t finished = 5 * kEventsKept + 3;
+  size_t most = 0;
+  for (size_t i = 0; i < finished; ++i) {
+    addEventData("Шаг " + std::to_string(i), 0, 100, InfoScaleType_secondsticker);
+    finishEventData("WARN", InfoWaring);
+    most = std::max(most, InfoEvents.size());
+  }
+  EXPECT_LT(most, 2 * kEventsKept);
+  ASSERT_GE(InfoEvents.size(), kEventsKept);
+  const size_t first = finished - InfoEvents.size();
+  for (size_t k = 0; k < InfoEvents.size(); ++k) {
+    ASSERT_EQ(InfoEvents[k].infoName, "Шаг " + std::to_string(first + k)) << k;
+  }
+  term::Screen s = drawn(drawProcessPane, 100, 20);
+  // clang-format off
+  EXPECT_EQ(row(s, 17, 100), " Шаг 5002......................................................................................WARN ");
+  // clang-format on
+  EXPECT_EQ(s.at(1 + 97, 18).fg, orange);
 }
 
 TEST_F(ProcessPane, LongNameIsOverlappedByTheResult) {

@@ -18,7 +18,8 @@ target_link_libraries(upkeep_update_test PRIVATE vmx_upkeep vmx_windows_test_sup
                       GTest::gtest GTest::gtest_main)
 add_dependencies(upkeep_update_test upkeep_update_probe upkeep_test_certs)
 add_test(NAME upkeep_update_test
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_update_run.sh ${UPKEEP_CERT_DIR}
+         COMMAND ${VMX_PRIVATE_RUN} sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_update_run.sh
+                 ${UPKEEP_CERT_DIR}
                  ${CMAKE_CURRENT_SOURCE_DIR}/https_server.py
                  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:upkeep_update_test>)
 set_tests_properties(upkeep_update_test PROPERTIES TIMEOUT 180)
