@@ -63,11 +63,12 @@ class Writer {
       bg_ = c.bg;
       haveColours_ = true;
     }
-    appendUtf8(out_, printable(c.ch));
+    const char32_t ch = printable(c.ch);
+    appendUtf8(out_, ch);
     // Without line wrap the cursor stays on the last column; after a
     // character of unsure width nobody knows where it is.
     cursorY_ = y;
-    cursorX_ = surelyNarrow(c.ch) ? x + 1 : -1;
+    cursorX_ = surelyNarrow(ch) ? x + 1 : -1;
   }
 
  private:
@@ -103,7 +104,8 @@ std::string ansiScreenUpdate(const Screen& shown, const Screen& next) {
     auto changed = [&](int x) {
       if (!(shown.at(x, y) == next.at(x, y))) return true;
       if (x == 0 || shown.at(x - 1, y) == next.at(x - 1, y)) return false;
-      return !surelyNarrow(shown.at(x - 1, y).ch) || !surelyNarrow(next.at(x - 1, y).ch);
+      return !surelyNarrow(printable(shown.at(x - 1, y).ch)) ||
+             !surelyNarrow(printable(next.at(x - 1, y).ch));
     };
     int x = 0;
     while (x < w) {
