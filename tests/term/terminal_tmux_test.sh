@@ -48,12 +48,17 @@ wait_for() {
   return 1
 }
 
-# same_as_headless COLUMNS ROWS: the pane holds exactly the headless drawing.
+# same_as_headless COLUMNS ROWS: the pane holds exactly the headless drawing
+# (given a moment: tmux may still be taking in a whole screen's bytes).
 same_as_headless() {
   "$demo" --print "$1" "$2" >"$work/expected" || fail "--print failed"
-  pane >"$work/shown"
-  diff <(trimmed "$work/expected") <(trimmed "$work/shown") >"$work/diff" ||
-    { fail "the terminal differs from the headless screen at $1x$2"; head -6 "$work/diff"; }
+  for _ in $(seq 20); do
+    pane >"$work/shown"
+    diff <(trimmed "$work/expected") <(trimmed "$work/shown") >"$work/diff" && return 0
+    sleep 0.1
+  done
+  fail "the terminal differs from the headless screen at $1x$2"
+  head -6 "$work/diff"
 }
 
 # The demo's process (the pane's shell is its parent).
@@ -91,7 +96,7 @@ wait_for "160x48" && {
   tmux -S "$socket" resize-window -t demo -x 120 -y 30
   wait_for "120x30" && same_as_headless 120 30
   tmux -S "$socket" resize-window -t demo -x 160 -y 48
-  wait_for "160x48" && { sleep 0.2; same_as_headless 160 48; }
+  wait_for "160x48" && same_as_headless 160 48
   for key in Tab:tab Up:up Down:down Left:left Right:right Enter:enter; do
     tmux -S "$socket" send-keys -t demo "${key%%:*}"
     wait_for "Последняя клавиша: ${key#*:} "
