@@ -1,6 +1,9 @@
 #include "term/application.h"
 
+#include <atomic>
 #include <vector>
+
+#include "term/terminal_guard.h"
 
 namespace term {
 
@@ -59,6 +62,50 @@ void Application::queueUpdateDraw(std::function<void()> fn) {
   changed_.wait(lock, [&] { return ended_ || job->done; });
 }
 
+void Application::stopWithTerminalRestored(const std::function<void()>& last,
+                                           std::chrono::milliseconds wait) {
+  // Whoever takes this first gives the terminal back: the loop, or the
+  // caller once it has waited long enough.
+  auto taken = std::make_shared<std::atomic<bool>>(false);
+  auto onLoop = [this, taken, last] {
+    if (taken->exchange(true)) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      givenBack_ = true;
+      stopRequested_ = true;
+    }
+    backend_->finish();
+    if (last) last();
+  };
+  if (isLoopThread()) {
+    onLoop();
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto job = std::make_shared<Job>();
+  job->fn = onLoop;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (changed_.wait_until(lock, deadline,
+                          [&] { return ended_ || jobs_.size() < kQueueCapacity; }) &&
+      !ended_) {
+    jobs_.push_back(job);
+    lock.unlock();
+    backend_->wake();
+    lock.lock();
+    changed_.wait_until(lock, deadline, [&] { return ended_ || job->done; });
+  }
+  if (taken->exchange(true)) {
+    // The loop has it: `last` runs there, if it has not already.
+    changed_.wait(lock, [&] { return ended_ || job->done; });
+    return;
+  }
+  givenBack_ = true;
+  lock.unlock();
+  // The loop may be inside the back end: only the signal-safe way is safe.
+  restoreTerminalNow();
+  if (last) last();
+}
+
 void Application::postKey(const KeyEvent& key) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return ended_ || keys_.size() < kQueueCapacity; });
@@ -81,6 +128,7 @@ void Application::draw() {
   std::shared_ptr<Primitive> root;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (givenBack_) return;
     root = root_;
     needDraw_ = false;
   }

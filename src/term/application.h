@@ -4,6 +4,7 @@
 // Between events the loop sleeps in the back end, which any thread can wake.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -41,6 +42,16 @@ class Application {
   // the loop thread itself fn runs at once (the redraw follows later).
   void queueUpdateDraw(std::function<void()> fn);
 
+  // Any thread. Gives the terminal back on the loop, between jobs, and runs
+  // `last` there with it restored: for the end of the process, e.g. a last
+  // line that the full screen would take with it. Nothing is drawn
+  // afterwards, and the loop ends unless `last` ends the process first. A
+  // caller off the loop waits for the loop at most `wait`: past it (the loop
+  // busy in a job, or not running) the terminal is restored from here and
+  // `last` runs on the caller. `last` runs once either way, and this returns
+  // once it has.
+  void stopWithTerminalRestored(const std::function<void()>& last, std::chrono::milliseconds wait);
+
   // Any thread. Puts a key on the input queue as if it had been typed.
   void postKey(const KeyEvent& key);
 
@@ -73,6 +84,7 @@ class Application {
   bool ended_ = false;
   std::thread::id loopThread_;
   bool needDraw_ = false;
+  bool givenBack_ = false;  // the terminal is the shell's again: never drawn on
 };
 
 }  // namespace term

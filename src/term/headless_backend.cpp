@@ -2,6 +2,22 @@
 
 namespace term {
 
+bool HeadlessBackend::start(std::string*) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = false;
+  return true;
+}
+
+void HeadlessBackend::finish() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = true;
+}
+
+bool HeadlessBackend::finished() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return finished_;
+}
+
 int HeadlessBackend::width() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return width_;

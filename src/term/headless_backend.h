@@ -13,8 +13,8 @@ class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(int width, int height) : width_(width), height_(height) {}
 
-  bool start(std::string*) override { return true; }
-  void finish() override {}
+  bool start(std::string*) override;
+  void finish() override;
   int width() const override;
   int height() const override;
   Events waitEvents(bool block) override;
@@ -26,6 +26,8 @@ class HeadlessBackend : public Backend {
 
   Screen lastScreen() const;
   int flushCount() const;
+  // Given back by finish() and not taken over again since.
+  bool finished() const;
 
  private:
   mutable std::mutex mutex_;
@@ -36,6 +38,7 @@ class HeadlessBackend : public Backend {
   bool resized_ = false;
   Screen last_;
   int flushes_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace term

@@ -1,9 +1,7 @@
 #include "ui/app.h"
 
 #include <chrono>
-#include <future>
-#include <mutex>
-#include <thread>
+#include <cstdio>
 
 #include "term/terminal_guard.h"
 
@@ -20,30 +18,23 @@ void exitProgram(int status) {
   term::exitProcess(status);
 }
 
-void giveTerminalBack() {
-  static std::mutex oneAtATime;
-  static bool loopHeld = false;
-  std::lock_guard<std::mutex> lock(oneAtATime);
-  term::Application* app = uiApp.get();
-  if (!loopHeld && app != nullptr && !app->hasEnded() && !app->isLoopThread()) {
-    // Restored on the loop itself, so that no screen update is cut in two,
-    // and the loop stays in that job: nothing is drawn over the terminal
-    // once it is given back. The process is about to end.
-    auto restored = std::make_shared<std::promise<void>>();
-    std::future<void> done = restored->get_future();
-    std::thread([app, restored] {
-      app->queueUpdateDraw([restored] {
-        term::restoreTerminalNow();
-        restored->set_value();
-        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-      });
-      // Only a job the ended loop dropped comes back here.
-      restored->set_value();
-    }).detach();
-    // A loop that never takes the job must not hold the caller for ever.
-    loopHeld = done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+void exitWithLastLine(const std::string& line, int status) {
+  auto last = [line, status] {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    // The other tasks are still running: end without tearing down globals
+    // under them.
+    exitProgram(status);
+  };
+  if (term::Application* app = uiApp.get()) {
+    // Between two jobs of the loop, so that no screen update is cut in two.
+    // A loop that does not come to it soon must not hold the caller.
+    app->stopWithTerminalRestored(last, std::chrono::seconds(2));
+  } else {
+    term::restoreTerminalNow();
+    last();
   }
-  term::restoreTerminalNow();
+  exitProgram(status);
 }
 
 }  // namespace vmx

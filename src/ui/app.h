@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "term/application.h"
 #include "term/box.h"
@@ -26,9 +27,9 @@ extern std::atomic<bool> isWinSizeOK;
 // Ends the program with `status`, giving the terminal back first. Any task.
 [[noreturn]] void exitProgram(int status);
 
-// Leaves full-screen mode now (any task, any number of times), e.g. so that a
-// last message written to standard error before the process ends stays
-// readable. The screen is not drawn again afterwards.
-void giveTerminalBack();
+// Ends the program with `status` after writing `line` to standard error on
+// the terminal given back (on the full screen the line would go with it).
+// Any task; the screen is not drawn again.
+[[noreturn]] void exitWithLastLine(const std::string& line, int status);
 
 }  // namespace vmx

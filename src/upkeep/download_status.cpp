@@ -24,13 +24,7 @@ constexpr std::chrono::milliseconds kPollInterval{300};
   const std::tm* local = std::localtime(&now);
   char stamp[32] = "";
   if (local) std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", local);
-  // Written on the full screen, the line would go with it.
-  giveTerminalBack();
-  std::fprintf(stderr, "%s %s\n", stamp, message.c_str());
-  std::fflush(stderr);
-  // The other tasks are still running: end without tearing down globals
-  // under them.
-  exitProgram(1);
+  exitWithLastLine(std::string(stamp) + " " + message, 1);
 }
 
 }  // namespace

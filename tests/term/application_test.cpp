@@ -165,6 +165,83 @@ TEST_F(LoopFixture, ResizeRedrawsAtTheNewSize) {
   EXPECT_EQ(s.rowText(4, 29, 1), "#");
 }
 
+// The terminal is given back on the loop, before the last words, and the
+// screen is never drawn on again.
+TEST_F(LoopFixture, TerminalGivenBackOnTheLoopEndsIt) {
+  app->setRoot(std::make_shared<Box>());
+  start();
+  app->queueUpdateDraw([] {});
+  std::thread::id ranOn;
+  bool givenBackFirst = false;
+  int flushes = -1;
+  app->stopWithTerminalRestored(
+      [&] {
+        ranOn = std::this_thread::get_id();
+        givenBackFirst = headless->finished();
+        flushes = headless->flushCount();
+      },
+      5s);
+  EXPECT_EQ(ranOn, loop.get_id());
+  EXPECT_TRUE(givenBackFirst);
+  loop.join();
+  EXPECT_TRUE(ok.load());
+  EXPECT_EQ(headless->flushCount(), flushes);
+}
+
+// From a job, on the loop itself: at once.
+TEST_F(LoopFixture, TerminalGivenBackFromAJob) {
+  app->setRoot(std::make_shared<Box>());
+  start();
+  int ran = 0;
+  app->queueUpdateDraw(
+      [&] { app->stopWithTerminalRestored([&] { ran += headless->finished() ? 1 : 100; }, 5s); });
+  loop.join();
+  EXPECT_EQ(ran, 1);
+}
+
+// A loop stuck in a job, or one that has ended, does not hold the caller:
+// it gives the terminal back itself, and the last words run once.
+TEST_F(LoopFixture, TerminalGivenBackPastABusyOrEndedLoop) {
+  app->setRoot(std::make_shared<Box>());
+  start();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> busy;
+  std::thread sender([&] {
+    app->queueUpdateDraw([&] {
+      busy.set_value();
+      released.wait();
+    });
+  });
+  busy.get_future().wait();
+  const int flushes = headless->flushCount();
+  std::atomic<int> ran{0};
+  std::thread::id ranOn;
+  const auto before = std::chrono::steady_clock::now();
+  app->stopWithTerminalRestored(
+      [&] {
+        ++ran;
+        ranOn = std::this_thread::get_id();
+      },
+      200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  release.set_value();
+  sender.join();
+  // The loop goes on past the job it was stuck in, but neither gives the
+  // terminal back again nor draws on it.
+  app->queueUpdateDraw([] {});
+  app->queueUpdateDraw([] {});
+  EXPECT_EQ(ran.load(), 1);
+  EXPECT_EQ(headless->flushCount(), flushes);
+
+  app->stop();
+  loop.join();
+  app->stopWithTerminalRestored([&] { ++ran; }, 5s);
+  EXPECT_EQ(ran.load(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 4s);
+}
+
 TEST_F(LoopFixture, IdleLoopSleeps) {
   app->setRoot(std::make_shared<Box>());
   start();

@@ -1,5 +1,5 @@
-// Giving the terminal back while the event loop still runs, as the fatal
-// line of the self-update does from its own task.
+// Ending the program with a last line while the event loop still runs, as
+// the fatal line of the self-update does from its own task.
 #include "ui/app.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -18,36 +19,47 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// After giveTerminalBack (twice, from another task) the leave-full-screen
-// bytes were written once, and the loop draws nothing more even when asked.
-void giveBackWhileTheLoopRuns() {
+// The loop runs on a thread of its own; `stuck` keeps it in a job that never
+// returns. The leave-full-screen bytes come once, then the line, and
+// nothing of the screen after them.
+void lastLineWhileTheLoopRuns(bool stuck) {
   dup2(STDERR_FILENO, STDOUT_FILENO);  // one stream, in the order written
   term::TerminalGuard guard(-1);
   guard.setRestoreSequence("<full screen left>");
-  auto backend = std::make_unique<term::HeadlessBackend>(160, 48);
-  term::HeadlessBackend* headless = backend.get();
-  uiApp = std::make_unique<term::Application>(std::move(backend));
+  uiApp = std::make_unique<term::Application>(std::make_unique<term::HeadlessBackend>(160, 48));
   std::thread([] {
     std::string error;
     uiApp->run(&error);
   }).detach();
   uiApp->queueUpdateDraw([] {});  // the loop runs
-
-  giveTerminalBack();
-  giveTerminalBack();
-  std::fprintf(stderr, "|last line|");
-  const int flushes = headless->flushCount();
-  headless->resize(100, 30);  // a redraw of the loop would follow at once
-  std::this_thread::sleep_for(300ms);
-  std::fprintf(stderr, "%s", headless->flushCount() == flushes ? "|not drawn again|" : "|drawn|");
-  std::fflush(stderr);
-  std::_Exit(3);
+  if (stuck) {
+    std::promise<void> inJob;
+    std::thread([&inJob] {
+      uiApp->queueUpdateDraw([&inJob] {
+        inJob.set_value();
+        for (;;) std::this_thread::sleep_for(1h);
+      });
+    }).detach();
+    inJob.get_future().wait();
+  } else {
+    // Two tasks at once: one line, one end.
+    std::thread([] { exitWithLastLine("|last line|", 3); }).detach();
+  }
+  exitWithLastLine("|last line|", 3);
 }
 
-TEST(GiveTerminalBackDeathTest, RestoresOnceAndTheLoopDrawsNoMore) {
+TEST(ExitWithLastLineDeathTest, TheLoopGivesTheTerminalBackAndTheLineStaysReadable) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(giveBackWhileTheLoopRuns(), ::testing::ExitedWithCode(3),
-              "^<full screen left>\\|last line\\|\\|not drawn again\\|$");
+  EXPECT_EXIT(lastLineWhileTheLoopRuns(false), ::testing::ExitedWithCode(3),
+              "^<full screen left>\\|last line\\|\n$");
+}
+
+TEST(ExitWithLastLineDeathTest, ALoopStuckInAJobDoesNotHoldTheEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EXIT(lastLineWhileTheLoopRuns(true), ::testing::ExitedWithCode(3),
+              "^<full screen left>\\|last line\\|\n$");
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
 }
 
 }  // namespace

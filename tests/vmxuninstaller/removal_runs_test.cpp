@@ -6,6 +6,8 @@
 // (carsim.exe as its adb.exe) under Wine: the program's path comes from
 // VMX_WINDOWS_PROGRAM, Wine from the environment (WINEPREFIX, whose
 // wineserver must run in this test's network namespace; see windows_runs.sh).
+// Built with VMX_SELF_DRAWN_RUNS, it drives the Linux program built with the
+// terminal back end that draws the screen itself (the macOS programs' one).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -46,6 +48,11 @@ constexpr bool kWindows = false;
 constexpr const char* kInstaller = "vmx-uninstaller-linux";
 constexpr const char* kProgramName = "vmxuninstaller";
 constexpr const char* kCarPathPrefix = "";
+#endif
+#ifdef VMX_SELF_DRAWN_RUNS
+constexpr bool kSelfDrawn = true;
+#else
+constexpr bool kSelfDrawn = false;
 #endif
 constexpr int kAdbPort = 51038;
 
@@ -235,8 +242,9 @@ constexpr const char* kStoreSignature = "a1b2c3d4";
 
 enum class Update { none, decline, accept };
 enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning };
-// Where a case runs: the Windows runs take the cases of most worth, as
-// each costs Wine's start-up on top.
+// Where a case runs: the Windows runs and the self-drawn terminal's runs
+// take the cases of most worth, as each costs Wine's start-up or a whole run
+// on top.
 enum Hosts { linuxOnly = 1, windowsToo = 3 };
 enum class Outcome {
   allStoreGone,    // every store-signed package removed for every user
@@ -775,7 +783,7 @@ const Case kCases[] = {
 std::vector<Case> casesOfThisHost() {
   std::vector<Case> out;
   for (const auto& c : kCases)
-    if (!kWindows || c.hosts == windowsToo) out.push_back(c);
+    if (!(kWindows || kSelfDrawn) || c.hosts == windowsToo) out.push_back(c);
   return out;
 }
 

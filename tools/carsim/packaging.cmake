@@ -9,14 +9,19 @@ vmx_tool_zip(OUTPUT ${VMX_CARSIM_TOOL_ZIP} TARGET vmx_carsim_tool_zip
 vmx_tool_archive_library(NAME vmx_carsim_tool_archive ZIP ${VMX_CARSIM_TOOL_ZIP}
                          DEPENDS vmx_carsim_tool_zip)
 
-# vmx_carsim_program(<name> UPKEEP <upkeep library> [SOURCES <extra sources>])
-# The program itself with carsim as its ADB tools.
+# vmx_carsim_program(<name> UPKEEP <upkeep library> [TERMINAL <back end library>]
+#                    [SOURCES <extra sources>])
+# The program itself with carsim as its ADB tools; its terminal the build's
+# chosen one unless TERMINAL names another (vmx_term_ansi, vmx_term_ncurses).
 function(vmx_carsim_program name)
-  cmake_parse_arguments(P "" "UPKEEP" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "" "UPKEEP;TERMINAL" "SOURCES" ${ARGN})
+  if(NOT P_TERMINAL)
+    set(P_TERMINAL vmx_terminal)
+  endif()
   set(dir ${CMAKE_SOURCE_DIR}/src/vmxuninstaller)
   add_executable(${name} ${dir}/main.cpp ${dir}/ui_runner.cpp ${P_SOURCES})
-  target_link_libraries(${name} PRIVATE vmx_removal vmx_ui vmx_term vmx_os vmx_adb vmx_shared
-                        ${P_UPKEEP} vmx_carsim_tool_archive)
+  target_link_libraries(${name} PRIVATE vmx_removal vmx_ui ${P_TERMINAL} vmx_os vmx_adb
+                        vmx_shared ${P_UPKEEP} vmx_carsim_tool_archive)
 endfunction()
 
 # The demo: the real program, real waits and real update check, against carsim.

@@ -1,4 +1,4 @@
-#include "term/posix/terminfo_caps.h"
+#include "term/ncurses/terminfo_caps.h"
 
 #include <curses.h>
 #include <term.h>

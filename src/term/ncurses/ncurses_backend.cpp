@@ -4,7 +4,7 @@
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
-#include "term/posix/ncurses_backend.h"
+#include "term/ncurses/ncurses_backend.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -12,20 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 
-#include "term/key_bytes.h"
-#include "term/posix/terminfo_caps.h"
+#include "term/ncurses/terminfo_caps.h"
 
 namespace term {
 namespace {
-
-// How long the rest of an escape sequence may take before a lone escape
-// counts as the Escape key.
-constexpr std::chrono::milliseconds kEscapeDelay{25};
 
 // The screen is always written as UTF-8, whatever the environment says.
 bool useUtf8Locale() {
@@ -49,6 +43,8 @@ wchar_t printable(char32_t ch) {
 }
 
 }  // namespace
+
+NcursesBackend::NcursesBackend() : input_(STDIN_FILENO) {}
 
 NcursesBackend::~NcursesBackend() {
   finish();
@@ -123,38 +119,16 @@ void NcursesBackend::updateSize() {
   height_ = LINES;
 }
 
-bool NcursesBackend::readInput() {
-  char buf[256];
-  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-  if (n > 0) {
-    pending_.append(buf, size_t(n));
-    lastByte_ = std::chrono::steady_clock::now();
-    return true;
-  }
-  return n < 0 && (errno == EINTR || errno == EAGAIN);
-}
-
 Events NcursesBackend::waitEvents(bool block) {
   Events events;
-  int timeoutMs = block ? -1 : 0;
-  if (!pending_.empty() && block) {
-    auto left = kEscapeDelay - (std::chrono::steady_clock::now() - lastByte_);
-    timeoutMs =
-        int(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-  }
-  WakePipe::Ready ready = wake_.wait(STDIN_FILENO, timeoutMs);
+  WakePipe::Ready ready = wake_.wait(input_.fd(), input_.timeoutMs(block));
   if (ready.failed) {
     events.failure = "poll failed";
     return events;
   }
   bool gone = false;
-  if (ready.input || ready.hangup) gone = !readInput();
-  if (!pending_.empty()) {
-    bool final = gone || std::chrono::steady_clock::now() - lastByte_ >= kEscapeDelay;
-    KeyBytes decoded = decodeKeyBytes(pending_, final);
-    pending_.erase(0, decoded.used);
-    events.keys = std::move(decoded.keys);
-  }
+  if (ready.input || ready.hangup) gone = !input_.read();
+  events.keys = input_.takeKeys(gone);
   events.closed = gone;
   events.interrupted = TerminalGuard::takeInterrupted();
   events.resized = TerminalGuard::takeResized();

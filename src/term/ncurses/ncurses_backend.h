@@ -1,9 +1,8 @@
-// The real terminal on POSIX: output through ncursesw in UTF-8 with colours
+// The real terminal on Linux by default: output through ncursesw in UTF-8 with colours
 // matched to what the terminal has; input read raw from standard input and
 // decoded here (Ctrl+C comes as a key); the loop sleeps in poll().
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,13 +10,14 @@
 #include "term/backend.h"
 #include "term/color.h"
 #include "term/posix/terminal_guard.h"
+#include "term/posix/terminal_input.h"
 #include "term/posix/wake_pipe.h"
 
 namespace term {
 
 class NcursesBackend : public Backend {
  public:
-  NcursesBackend() = default;
+  NcursesBackend();
   ~NcursesBackend() override;
 
   bool start(std::string* error) override;
@@ -32,15 +32,12 @@ class NcursesBackend : public Backend {
   int pairFor(int fg, int bg);
   int colorIndex(Color c);
   void updateSize();
-  // Reads what standard input has; false when the terminal is gone.
-  bool readInput();
 
   WakePipe wake_;
+  TerminalInput input_;
   std::unique_ptr<TerminalGuard> guard_;
   void* screen_ = nullptr;  // ncurses SCREEN
   bool started_ = false;
-  std::string pending_;  // bytes of a key whose sequence may not be complete yet
-  std::chrono::steady_clock::time_point lastByte_;
   int width_ = 0;
   int height_ = 0;
   int colors_ = 0;

@@ -1,16 +1,10 @@
-#include "term/terminal.h"
-
 #include <unistd.h>
 
 #include <string>
 
-#include "term/posix/ncurses_backend.h"
+#include "term/terminal.h"
 
 namespace term {
-
-std::unique_ptr<Backend> makeTerminalBackend() {
-  return std::make_unique<NcursesBackend>();
-}
 
 // xterm's request to resize the text area. Written straight to the
 // descriptor: nothing else may reach the terminal first.

@@ -1,0 +1,42 @@
+// The real terminal on POSIX, drawn by this program itself for
+// xterm-compatible terminals: raw mode through termios, the size from the
+// terminal driver (and SIGWINCH), only changed cells sent. Needs nothing but
+// POSIX, so it serves every POSIX host.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "term/backend.h"
+#include "term/posix/terminal_guard.h"
+#include "term/posix/terminal_input.h"
+#include "term/posix/wake_pipe.h"
+
+namespace term {
+
+class AnsiBackend : public Backend {
+ public:
+  AnsiBackend();
+  ~AnsiBackend() override;
+
+  bool start(std::string* error) override;
+  void finish() override;
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  Events waitEvents(bool block) override;
+  void wake() override { wake_.wake(); }
+  void flush(const Screen& screen) override;
+
+ private:
+  void updateSize();
+
+  WakePipe wake_;
+  TerminalInput input_;
+  std::unique_ptr<TerminalGuard> guard_;
+  bool started_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  Screen shown_;  // what the terminal shows now; a size of its own forces a full redraw
+};
+
+}  // namespace term
