@@ -86,7 +86,10 @@ TerminalGuard::TerminalGuard(int fd) {
   static bool atExitInstalled = false;
   if (!atExitInstalled) {
     std::atexit(restoreAtExit);
+#ifndef __APPLE__
+    // macOS has no quick_exit, so nothing to follow there.
     std::at_quick_exit(restoreAtExit);
+#endif
     atExitInstalled = true;
   }
   haveModes = tcgetattr(STDIN_FILENO, &savedModes) == 0;
