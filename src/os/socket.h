@@ -1,6 +1,7 @@
-// TCP client sockets for talking to local servers. Every call reports its
-// failure as a return value with a reason; none raises a signal (a peer that
-// goes away mid-write never kills the process).
+// TCP sockets for talking to local servers (listening is in os/listen.h).
+// Every call reports its failure as a return value with a reason; none
+// raises a signal (a peer that goes away mid-write never kills the process).
+// No socket is inherited by a process started later.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +55,21 @@ bool sendAll(const Socket& s, std::string_view data, std::string* error);
 // the n-th byte is a failure too.
 bool recvExact(const Socket& s, size_t n, std::string* out, std::string* error);
 
+// One read of at most `max` bytes: the count, 0 at the peer's orderly
+// close, -1 on an error or once the receive time limit has passed (said in
+// `error`).
+long long recvSome(const Socket& s, char* buf, size_t max, std::string* error);
+
 // Appends everything up to the peer's orderly close to *out. More than
 // `limit` bytes is a failure: reading stops there, so a peer cannot make the
 // process hold more than that.
 bool recvToEnd(const Socket& s, std::string* out, std::string* error,
                size_t limit = static_cast<size_t>(-1));
+
+// A read that waits longer than this fails; false when it cannot be set.
+bool setReceiveTimeout(const Socket& s, int seconds);
+
+// Closes so that the peer sees a reset rather than an orderly end.
+void closeWithReset(Socket s);
 
 }  // namespace os

@@ -1,11 +1,8 @@
 #include <vector>
 
 #include "os/socket.h"
-#include "os/socket_read.h"
 
 namespace os {
-
-using detail::recvSome;
 
 bool recvExact(const Socket& s, size_t n, std::string* out, std::string* error) {
   size_t got = 0;

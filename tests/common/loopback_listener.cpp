@@ -1,27 +1,42 @@
 #include "loopback_listener.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
+
+#include "os/listen.h"
 
 namespace vmxtest {
 
 LoopbackListener::LoopbackListener() {
-  listener_ = loopback::listenOnFreePort(&port_);
+  std::string error;
+  std::optional<os::Socket> l = os::listenLoopback(os::IpFamily::v4, 0, &error);
+  if (!l) {
+    std::fprintf(stderr, "loopback listener: %s\n", error.c_str());
+    std::abort();
+  }
+  listener_ = std::move(*l);
+  port_ = os::localPort(listener_);
 }
 
 LoopbackListener::~LoopbackListener() {
-  loopback::closeListener(listener_);
+  stopping_ = true;
   if (serving_.joinable()) serving_.join();
 }
 
 void LoopbackListener::serveOnce(std::function<void(Peer&)> fn) {
-  serving_ = std::thread([listener = listener_, fn = std::move(fn)] {
-    const loopback::Sock c = loopback::acceptOne(listener);
-    if (c == loopback::kNoSock) return;
-    Peer peer(c);
-    fn(peer);
-    loopback::close(c);
+  serving_ = std::thread([this, fn = std::move(fn)] {
+    // Short waits: the listener's end is seen within one of them.
+    while (!stopping_) {
+      if (std::optional<os::Socket> c = os::acceptWithin({&listener_, 1}, 50)) {
+        Peer peer(std::move(*c));
+        fn(peer);
+        return;
+      }
+    }
   });
 }
 

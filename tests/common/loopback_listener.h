@@ -2,13 +2,14 @@
 // first connection on a thread of its own and serves it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "loopback_socket.h"
+#include "os/socket.h"
 
 namespace vmxtest {
 
@@ -17,16 +18,18 @@ class LoopbackListener {
   // The accepted connection, closed once the serving function returns.
   class Peer {
    public:
-    explicit Peer(loopback::Sock s) : s_(s) {}
+    explicit Peer(os::Socket s) : s_(std::move(s)) {}
     // Bytes read, 0 at the peer's close, negative on error.
-    long receive(char* buf, size_t max) { return loopback::receive(s_, buf, max); }
-    bool send(std::string_view bytes) { return loopback::sendAll(s_, bytes.data(), bytes.size()); }
+    long receive(char* buf, size_t max) {
+      return static_cast<long>(os::recvSome(s_, buf, max, nullptr));
+    }
+    bool send(std::string_view bytes) { return os::sendAll(s_, bytes, nullptr); }
 
    private:
-    loopback::Sock s_;
+    os::Socket s_;
   };
 
-  LoopbackListener();  // listens on a free port
+  LoopbackListener();  // listens on a free port of the IPv4 loopback address
   // Stops listening (a pending accept gives up), then waits for the serving.
   ~LoopbackListener();
   LoopbackListener(const LoopbackListener&) = delete;
@@ -42,9 +45,9 @@ class LoopbackListener {
   std::string request();
 
  private:
-  loopback::Sockets sockets_;
-  loopback::Sock listener_ = loopback::kNoSock;
+  os::Socket listener_;
   int port_ = 0;
+  std::atomic<bool> stopping_{false};
   std::thread serving_;
   std::future<std::string> request_;
 };

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "os/socket.h"
 #include "platform.h"
 #include "server.h"
 
@@ -58,26 +60,25 @@ std::unique_ptr<sys::Runnable> makeRunnable(int port, std::string* error) {
   return makeServer(port, error);
 }
 
+// The IPv4 loopback address, as adb itself asks.
+std::optional<os::Socket> connectLoopback(int port) {
+  return os::connectTcp("127.0.0.1", port, nullptr);
+}
+
 int killServer(int port) {
-  sys::Sock fd = sys::connectLoopback(port);
-  if (fd == sys::kNoSock) {
+  std::optional<os::Socket> server = connectLoopback(port);
+  if (!server) {
     std::fprintf(stderr, "carsim: no server on port %d\n", port);
     return 1;
   }
-  const char req[] = "0009host:kill";
-  bool sent = sys::sendAll(fd, req, sizeof req - 1);
+  const bool sent = os::sendAll(*server, "0009host:kill", nullptr);
   char buf[4];
-  if (sent) (void)sys::recvSome(fd, buf, sizeof buf);
-  sys::closeSock(fd);
+  if (sent) (void)os::recvSome(*server, buf, sizeof buf, nullptr);
   return sent ? 0 : 1;
 }
 
 int startServer(int port) {
-  sys::Sock probe = sys::connectLoopback(port);
-  if (probe != sys::kNoSock) {
-    sys::closeSock(probe);
-    return 0;
-  }
+  if (connectLoopback(port)) return 0;
   const sys::DetachedStart start = sys::startDetached(port, makeRunnable);
   if (!start.answered) {
     std::fprintf(stderr, "carsim: %s\n", start.message.c_str());

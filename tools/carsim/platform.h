@@ -1,6 +1,7 @@
-// What the simulated car needs from the system, one implementation per
-// platform: loopback sockets, whole-line appends to a log, stop requests,
-// and starting a server that outlives its starter.
+// What the simulated car needs from the system beyond the program's own
+// layer (os/, sockets among it), one implementation per platform:
+// whole-line appends to a log, stop requests, and starting a server that
+// outlives its starter.
 #pragma once
 
 #include <cstddef>
@@ -10,25 +11,6 @@
 #include <string>
 
 namespace carsim::sys {
-
-using Sock = std::intptr_t;
-constexpr Sock kNoSock = -1;
-
-// Listens on the IPv4 (or IPv6) loopback address only.
-Sock listenLoopback(bool v6, int port, std::string* error);
-// Waits up to timeoutMs for a connection on any of the listeners and
-// accepts it; kNoSock when none came.
-Sock acceptAny(const Sock* listeners, size_t n, int timeoutMs);
-// Some server answers on the IPv4 loopback port.
-Sock connectLoopback(int port);
-void setReceiveTimeout(Sock s, int seconds);
-// false once the peer is gone; never raises a signal.
-bool sendAll(Sock s, const char* p, size_t n);
-// Bytes read, 0 at the peer's close, negative on error or time-out.
-long recvSome(Sock s, char* buf, size_t max);
-void closeSock(Sock s);
-// Closes so that the peer sees a reset rather than an orderly end.
-void closeWithReset(Sock s);
 
 // A request to stop (SIGTERM or SIGINT; Ctrl+C or Ctrl+Break on Windows)
 // is remembered from the call on.

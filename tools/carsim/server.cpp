@@ -3,9 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "os/files.h"
+#include "os/listen.h"
+#include "os/socket.h"
 
 namespace carsim {
 
@@ -15,21 +19,21 @@ void sleepMs(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool sendAll(sys::Sock fd, const char* p, size_t n) {
-  return sys::sendAll(fd, p, n);
+bool sendAll(const os::Socket& fd, const char* p, size_t n) {
+  return os::sendAll(fd, std::string_view(p, n), nullptr);
 }
 
-bool sendAll(sys::Sock fd, const std::string& s) {
-  return sendAll(fd, s.data(), s.size());
+bool sendAll(const os::Socket& fd, const std::string& s) {
+  return os::sendAll(fd, s, nullptr);
 }
 
 // Reads exactly n bytes; false on close, error or time-out.
-bool recvExact(sys::Sock fd, size_t n, std::string* out) {
+bool recvExact(const os::Socket& fd, size_t n, std::string* out) {
   out->clear();
   char buf[4096];
   while (out->size() < n) {
     size_t want = std::min(sizeof buf, n - out->size());
-    long r = sys::recvSome(fd, buf, want);
+    long long r = os::recvSome(fd, buf, want, nullptr);
     if (r <= 0) return false;
     out->append(buf, static_cast<size_t>(r));
   }
@@ -45,7 +49,7 @@ bool writeWhole(const std::string& path, const std::string& text) {
   return f.close() && ok;
 }
 
-bool readRequest(sys::Sock fd, std::string* request) {
+bool readRequest(const os::Socket& fd, std::string* request) {
   std::string len;
   if (!recvExact(fd, 4, &len)) return false;
   char* end = nullptr;
@@ -73,17 +77,15 @@ Server::Server(Car car, int port, ServerFiles files)
   faultHits_.assign(car_.scenario().faults.size(), 0);
 }
 
-Server::~Server() {
-  for (sys::Sock fd : listenFds_) {
-    if (fd != sys::kNoSock) sys::closeSock(fd);
-  }
-}
+Server::~Server() = default;
 
 bool Server::listen(std::string* error) {
-  listenFds_[0] = sys::listenLoopback(false, port_, error);
-  if (listenFds_[0] == sys::kNoSock) return false;
-  std::string ignored;
-  listenFds_[1] = sys::listenLoopback(true, port_, &ignored);  // where IPv6 loopback exists
+  std::optional<os::Socket> v4 = os::listenLoopback(os::IpFamily::v4, port_, error);
+  if (!v4) return false;
+  listeners_[0] = std::move(*v4);
+  // Where an IPv6 loopback address exists.
+  if (std::optional<os::Socket> v6 = os::listenLoopback(os::IpFamily::v6, port_, nullptr))
+    listeners_[1] = std::move(*v6);
   if (!files_.log.empty()) log_ = std::make_unique<sys::AppendLog>(files_.log);
   if (!files_.pidfile.empty()) {
     writeWhole(files_.pidfile, std::to_string(sys::processId()) + "\n");
@@ -123,25 +125,20 @@ void Server::run() {
         std::chrono::steady_clock::now() - lastRequest > std::chrono::seconds(idleExitSeconds_)) {
       break;
     }
-    size_t n = listenFds_[1] == sys::kNoSock ? 1 : 2;
-    sys::Sock c = sys::acceptAny(listenFds_, n, 200);
-    if (c == sys::kNoSock) continue;
+    std::optional<os::Socket> c = os::acceptWithin(listeners_, 200);
+    if (!c) continue;
     lastRequest = std::chrono::steady_clock::now();
-    sys::setReceiveTimeout(c, 10);  // a silent client must not hold the car for ever
-    bool reset = serve(c);
+    os::setReceiveTimeout(*c, 10);  // a silent client must not hold the car for ever
+    bool reset = serve(*c);
     // The state is on disk before the client sees the connection end.
     if (car_.takeChanged()) writeState();
-    if (reset) {
-      sys::closeWithReset(c);
-    } else {
-      sys::closeSock(c);
-    }
+    if (reset) os::closeWithReset(std::move(*c));
   }
   writeState();
   if (!files_.pidfile.empty()) os::removeFile(files_.pidfile);
 }
 
-bool Server::serve(sys::Sock fd) {
+bool Server::serve(const os::Socket& fd) {
   const Scenario& sc = car_.scenario();
   std::string serial;  // set once the connection is switched to a device
   bool onDevice = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "car.h"
+#include "os/socket.h"
 #include "platform.h"
 
 namespace carsim {
@@ -31,14 +32,14 @@ class Server : public sys::Runnable {
 
  private:
   // Answers one connection; true when it is to be closed with a reset.
-  bool serve(sys::Sock fd);
+  bool serve(const os::Socket& fd);
   void log(const std::string& request);
   void writeState();
 
   Car car_;
   int port_;
   ServerFiles files_;
-  sys::Sock listenFds_[2] = {sys::kNoSock, sys::kNoSock};
+  os::Socket listeners_[2];  // IPv4 and, where there is one, IPv6 loopback
   std::unique_ptr<sys::AppendLog> log_;
   bool stop_ = false;
   int idleExitSeconds_;

@@ -9,7 +9,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "os/posix/descriptors.h"
+#include "os/posix/library_path.h"
 #include "os/posix/unique_fd.h"
 
 extern char** environ;
@@ -17,12 +20,6 @@ extern char** environ;
 namespace os {
 
 namespace {
-
-#ifdef __APPLE__
-constexpr const char* kLibraryPathVar = "DYLD_LIBRARY_PATH";
-#else
-constexpr const char* kLibraryPathVar = "LD_LIBRARY_PATH";
-#endif
 
 // How much a left-behind background process may still add once the child
 // has ended; it is not waited for.
@@ -77,7 +74,7 @@ using SpawnAttr = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spa
 
 std::vector<std::string> childEnvironment(const std::string& libraryDir) {
   std::vector<std::string> env;
-  const std::string prefix = std::string(kLibraryPathVar) + "=";
+  const std::string prefix = std::string(kLibraryPathVariable) + "=";
   std::string libPath = libraryDir;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     std::string entry(*e);
@@ -114,13 +111,13 @@ bool readAvailable(int fd, std::string* out, size_t limit) {
 ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::string>& args,
                              const std::string& libraryDir) {
   ProcessOutcome out;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  std::optional<Pipe> pipe = openPipe(true);
+  if (!pipe) {
     out.error = errnoText("pipe", errno);
     return out;
   }
-  UniqueFd readEnd(fds[0]);
-  UniqueFd writeEnd(fds[1]);
+  UniqueFd& readEnd = pipe->read;
+  UniqueFd& writeEnd = pipe->write;
 
   SpawnActions actions;
   SpawnAttr attr;

@@ -1,5 +1,8 @@
 #include "os/secure_random.h"
 
+// macOS's <sys/random.h> leans on <sys/types.h> without including it.
+#include <sys/types.h>
+
 #include <sys/random.h>  // getentropy on macOS
 #include <unistd.h>      // getentropy on Linux
 

@@ -6,6 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "os/posix/image_path.h"
+#include "os/start_path.h"
+
 namespace os {
 namespace {
 
@@ -20,39 +23,21 @@ StartPath& startPath() {
   return p;
 }
 
+std::optional<std::string> resolve(const std::string& start) {
+  // A start through PATH names no directory: the working directory says
+  // nothing about where the file lives, the system's record does.
+  if (!start.empty() && start.find('/') == std::string::npos) return imagePath();
+  const std::optional<std::string> cwd = start.empty() ? std::nullopt : currentDirectory();
+  return absoluteStartPath(start, cwd ? *cwd : std::string());
+}
+
+}  // namespace
+
 std::optional<std::string> currentDirectory() {
   std::vector<char> buf(PATH_MAX);
   if (getcwd(buf.data(), buf.size()) == nullptr) return std::nullopt;
   return std::string(buf.data());
 }
-
-// The kernel's own record of the running image; used when the start path
-// names no directory (a start through PATH), where the working directory
-// says nothing about where the file lives.
-std::optional<std::string> imagePath() {
-#if defined(__linux__)
-  std::vector<char> buf(PATH_MAX);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return std::nullopt;
-  return std::string(buf.data(), static_cast<size_t>(n));
-#else
-  return std::nullopt;
-#endif
-}
-
-std::optional<std::string> resolve(const std::string& start) {
-  if (start.empty()) return std::nullopt;
-  if (start.front() == '/') return start;
-  if (start.find('/') == std::string::npos) return imagePath();
-  auto cwd = currentDirectory();
-  if (!cwd) return std::nullopt;
-  std::string rel = start;
-  while (rel.rfind("./", 0) == 0) rel.erase(0, 2);
-  if (cwd->empty() || cwd->back() != '/') cwd->push_back('/');
-  return *cwd + rel;
-}
-
-}  // namespace
 
 void recordStartPath(const char* argv0) {
   auto& p = startPath();

@@ -1,14 +1,16 @@
 #include "os/socket.h"
-#include "os/socket_read.h"
 
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "os/posix/socket_setup.h"
 
 namespace os {
 
@@ -69,7 +71,7 @@ std::optional<Socket> connectTcp(const std::string& host, int port, std::string*
   std::unique_ptr<addrinfo, AddrInfoFree> list(raw);
   std::string last = "no address for " + host;
   for (addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
-    Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+    Socket s(newSocket(a->ai_family, a->ai_socktype, a->ai_protocol));
     if (!s.valid()) {
       last = errnoText("socket");
       continue;
@@ -84,7 +86,7 @@ std::optional<Socket> connectTcp(const std::string& host, int port, std::string*
 bool sendAll(const Socket& s, std::string_view data, std::string* error) {
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::send(fdOf(s), data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    ssize_t n = ::send(fdOf(s), data.data() + done, data.size() - done, kSendFlags);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (error) *error = errnoText("send");
@@ -94,8 +96,6 @@ bool sendAll(const Socket& s, std::string_view data, std::string* error) {
   }
   return true;
 }
-
-namespace detail {
 
 long long recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
   for (;;) {
@@ -107,6 +107,18 @@ long long recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
   }
 }
 
-}  // namespace detail
+bool setReceiveTimeout(const Socket& s, int seconds) {
+  timeval tv{};
+  tv.tv_sec = seconds;
+  return ::setsockopt(fdOf(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+void closeWithReset(Socket s) {
+  if (!s.valid()) return;
+  linger l{};
+  l.l_onoff = 1;
+  l.l_linger = 0;
+  ::setsockopt(fdOf(s), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
 
 }  // namespace os

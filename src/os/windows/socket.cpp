@@ -1,45 +1,27 @@
 #include "os/socket.h"
-#include "os/socket_read.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "os/windows/wide.h"
+#include "os/windows/winsock.h"
 
 namespace os {
 
 namespace {
 
-static_assert(sizeof(SOCKET) <= sizeof(SocketHandle));
-
-SOCKET sockOf(const Socket& s) {
-  return static_cast<SOCKET>(s.handle());
-}
-
-// Winsock is started once for the whole process and never stopped: sockets
-// may be in use on any thread until the process ends.
-bool startWinsock(std::string* error) {
-  static std::once_flag once;
-  static int rc = 0;
-  std::call_once(once, [] {
-    WSADATA data;
-    rc = WSAStartup(MAKEWORD(2, 2), &data);
-  });
-  if (rc != 0 && error) *error = win::errorText("WSAStartup", static_cast<DWORD>(rc));
-  return rc == 0;
-}
-
-std::string wsaText(const std::string& what) {
-  return win::errorText(what, static_cast<DWORD>(WSAGetLastError()));
-}
+using win::sockOf;
+using win::wsaText;
 
 struct AddrInfoFree {
   void operator()(ADDRINFOW* p) const { FreeAddrInfoW(p); }
 };
+
+// One call moves at most this much: the counts are int.
+constexpr size_t kMaxChunk = size_t{1} << 30;
 
 }  // namespace
 
@@ -51,7 +33,7 @@ void Socket::reset() {
 }
 
 std::optional<Socket> connectTcp(const std::string& host, int port, std::string* error) {
-  if (!startWinsock(error)) return std::nullopt;
+  if (!win::startWinsock(error)) return std::nullopt;
   ADDRINFOW hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -66,10 +48,7 @@ std::optional<Socket> connectTcp(const std::string& host, int port, std::string*
   std::unique_ptr<ADDRINFOW, AddrInfoFree> list(raw);
   std::string last = "no address for " + host;
   for (ADDRINFOW* a = list.get(); a != nullptr; a = a->ai_next) {
-    // Not inherited: a helper process started meanwhile must not keep the
-    // connection open after we close it.
-    SOCKET raw = WSASocketW(a->ai_family, a->ai_socktype, a->ai_protocol, nullptr, 0,
-                            WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    SOCKET raw = win::newSocket(a->ai_family, a->ai_socktype, a->ai_protocol);
     if (raw == INVALID_SOCKET) {
       last = wsaText("socket");
       continue;
@@ -85,8 +64,7 @@ std::optional<Socket> connectTcp(const std::string& host, int port, std::string*
 bool sendAll(const Socket& s, std::string_view data, std::string* error) {
   size_t done = 0;
   while (done < data.size()) {
-    size_t chunk = data.size() - done;
-    if (chunk > (1u << 30)) chunk = 1u << 30;
+    const size_t chunk = std::min(data.size() - done, kMaxChunk);
     int n = ::send(sockOf(s), data.data() + done, static_cast<int>(chunk), 0);
     if (n == SOCKET_ERROR) {
       if (error) *error = wsaText("send");
@@ -97,15 +75,25 @@ bool sendAll(const Socket& s, std::string_view data, std::string* error) {
   return true;
 }
 
-namespace detail {
-
 long long recvSome(const Socket& s, char* buf, size_t max, std::string* error) {
-  int n = ::recv(sockOf(s), buf, static_cast<int>(max), 0);
+  int n = ::recv(sockOf(s), buf, static_cast<int>(std::min(max, kMaxChunk)), 0);
   if (n >= 0) return n;
   if (error) *error = wsaText("recv");
   return -1;
 }
 
-}  // namespace detail
+bool setReceiveTimeout(const Socket& s, int seconds) {
+  const DWORD ms = static_cast<DWORD>(seconds) * 1000;
+  return setsockopt(sockOf(s), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms),
+                    sizeof ms) == 0;
+}
+
+void closeWithReset(Socket s) {
+  if (!s.valid()) return;
+  linger l{};
+  l.l_onoff = 1;
+  l.l_linger = 0;
+  setsockopt(sockOf(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
+}
 
 }  // namespace os

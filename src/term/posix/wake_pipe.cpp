@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "os/posix/descriptors.h"
 
 namespace term {
 
 WakePipe::WakePipe() {
-  int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    read_ = os::UniqueFd(fds[0]);
-    write_ = os::UniqueFd(fds[1]);
+  if (std::optional<os::Pipe> pipe = os::openPipe(true)) {
+    read_ = std::move(pipe->read);
+    write_ = std::move(pipe->write);
   }
 }
 

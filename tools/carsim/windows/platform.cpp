@@ -1,6 +1,3 @@
-#include <winsock2.h>
-#include <ws2tcpip.h>
-// After winsock2.h, which must come first.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -9,7 +6,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,25 +21,6 @@ namespace {
 
 std::atomic<bool> gStopRequested{false};
 
-void startWinsock() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WSADATA d;
-    WSAStartup(MAKEWORD(2, 2), &d);
-  });
-}
-
-SOCKET sockOf(Sock s) {
-  return static_cast<SOCKET>(s);
-}
-
-// Sockets are not inherited: the detached server must not keep a client's
-// connection (or the starter's) open.
-SOCKET newSocket(int family) {
-  startWinsock();
-  return WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-}
-
 BOOL WINAPI onConsoleEvent(DWORD) {
   gStopRequested = true;
   return TRUE;
@@ -52,104 +29,6 @@ BOOL WINAPI onConsoleEvent(DWORD) {
 constexpr const char* kDetachedCommand = "server-detached";
 
 }  // namespace
-
-Sock listenLoopback(bool v6, int port, std::string* error) {
-  int family = v6 ? AF_INET6 : AF_INET;
-  SOCKET fd = newSocket(family);
-  if (fd == INVALID_SOCKET) {
-    *error = "socket: error " + std::to_string(WSAGetLastError());
-    return kNoSock;
-  }
-  // Windows lets a second listener share a port with SO_REUSEADDR; this
-  // one keeps it for itself.
-  BOOL one = TRUE;
-  setsockopt(fd, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one), sizeof one);
-  int rc;
-  if (family == AF_INET) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<u_short>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    rc = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  } else {
-    DWORD only = 1;
-    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only), sizeof only);
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_port = htons(static_cast<u_short>(port));
-    a.sin6_addr = in6addr_loopback;
-    rc = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  if (rc != 0 || listen(fd, 64) != 0) {
-    *error =
-        "listen on port " + std::to_string(port) + ": error " + std::to_string(WSAGetLastError());
-    closesocket(fd);
-    return kNoSock;
-  }
-  return static_cast<Sock>(fd);
-}
-
-Sock acceptAny(const Sock* listeners, size_t n, int timeoutMs) {
-  WSAPOLLFD p[2];
-  ULONG count = 0;
-  for (size_t i = 0; i < n && count < 2; ++i) {
-    if (listeners[i] != kNoSock) p[count++] = WSAPOLLFD{sockOf(listeners[i]), POLLRDNORM, 0};
-  }
-  if (WSAPoll(p, count, timeoutMs) <= 0) return kNoSock;
-  for (ULONG i = 0; i < count; ++i) {
-    if (!(p[i].revents & POLLRDNORM)) continue;
-    SOCKET c = accept(p[i].fd, nullptr, nullptr);
-    if (c == INVALID_SOCKET) continue;
-    SetHandleInformation(reinterpret_cast<HANDLE>(c), HANDLE_FLAG_INHERIT, 0);
-    return static_cast<Sock>(c);
-  }
-  return kNoSock;
-}
-
-Sock connectLoopback(int port) {
-  SOCKET fd = newSocket(AF_INET);
-  if (fd == INVALID_SOCKET) return kNoSock;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<u_short>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    closesocket(fd);
-    return kNoSock;
-  }
-  return static_cast<Sock>(fd);
-}
-
-void setReceiveTimeout(Sock s, int seconds) {
-  DWORD ms = static_cast<DWORD>(seconds) * 1000;
-  setsockopt(sockOf(s), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-}
-
-bool sendAll(Sock s, const char* p, size_t n) {
-  while (n > 0) {
-    int chunk = n > (1u << 30) ? (1 << 30) : static_cast<int>(n);
-    int w = send(sockOf(s), p, chunk, 0);
-    if (w == SOCKET_ERROR) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-long recvSome(Sock s, char* buf, size_t max) {
-  int chunk = max > (1u << 30) ? (1 << 30) : static_cast<int>(max);
-  return recv(sockOf(s), buf, chunk, 0);
-}
-
-void closeSock(Sock s) {
-  closesocket(sockOf(s));
-}
-
-void closeWithReset(Sock s) {
-  linger l{1, 0};
-  setsockopt(sockOf(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
-  closesocket(sockOf(s));
-}
 
 void watchStopRequests() {
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);

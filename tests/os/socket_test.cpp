@@ -1,9 +1,9 @@
-// Winsock client sockets against a loopback listener in this process: the
-// peer's pieces are gathered, a short stream is a failure, a refused port
-// says so.
-#include <windows.h>
-
+// Client sockets against a loopback listener in this process: the peer's
+// pieces are gathered, a short stream is a failure, a refused port says so.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "loopback_listener.h"
 #include "os/socket.h"
@@ -12,7 +12,7 @@ namespace {
 
 using vmxtest::LoopbackListener;
 
-TEST(WindowsSocket, PiecesAreGatheredBothWays) {
+TEST(Socket, PiecesAreGatheredBothWays) {
   LoopbackListener l;
   std::string received;
   const std::string big(3 * 1024 * 1024 + 7, 'q');
@@ -27,7 +27,7 @@ TEST(WindowsSocket, PiecesAreGatheredBothWays) {
     // Answer in small pieces with pauses, then close.
     for (const char* piece : {"OK", "AY00", "0c", "hello ", "world!", "tail"}) {
       c.send(piece);
-      Sleep(20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
   std::string error;
@@ -46,7 +46,7 @@ TEST(WindowsSocket, PiecesAreGatheredBothWays) {
   EXPECT_EQ(received.size(), big.size());
 }
 
-TEST(WindowsSocket, ShortStreamAndRefusedPortAreFailures) {
+TEST(Socket, ShortStreamAndRefusedPortAreFailures) {
   LoopbackListener l;
   l.serveOnce([](LoopbackListener::Peer& c) { c.send("OK"); });
   std::string error;

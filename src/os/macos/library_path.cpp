@@ -1,0 +1,7 @@
+#include "os/posix/library_path.h"
+
+namespace os {
+
+const char* const kLibraryPathVariable = "DYLD_LIBRARY_PATH";
+
+}  // namespace os
