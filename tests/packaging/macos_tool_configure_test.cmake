@@ -70,7 +70,7 @@ endif()
 set(cases
     "intel.zip|platform-tools/adb|${WORK}/adb-x86_64|no slice for arm64 \\(it holds x86_64\\)"
     "linux.zip|platform-tools/adb|/bin/true|is a Linux program \\(ELF\\)"
-    "universal.zip|platform-tools/adb|${WORK}/adb-universal|macOS adb from .*: arm64;x86_64"
+    "universal.zip|platform-tools/adb|${WORK}/adb-universal|macOS adb from .*: x86_64.arm64"
     "flat.zip|adb|${WORK}/adb-aarch64|macOS adb from .*\\(adb\\): arm64")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" f "${case}")
