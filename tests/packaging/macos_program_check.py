@@ -153,7 +153,11 @@ def main():
     p.add_argument("--installer", required=True)
     a = p.parse_args()
 
-    data = a.file.read_bytes()
+    try:
+        data = a.file.read_bytes()
+    except OSError as e:
+        print(f"FAILED file: {e}")
+        return 1
     try:
         headers = run(OBJDUMP, "--macho", "--private-headers", str(a.file))
     except ValueError as e:
