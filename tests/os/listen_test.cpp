@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -104,6 +105,9 @@ TEST(Listen, AcceptedConnectionWaitsForItsReceiveTimeout) {
 }
 
 TEST(Listen, ResetIsNotAnOrderlyEnd) {
+  // Under Wine a socket closed with a zero linger time reaches the peer as
+  // an orderly end (Windows resets it, as POSIX hosts do).
+  if (std::getenv("VMX_UNDER_WINE")) GTEST_SKIP() << "Wine closes without a reset";
   Pair p;
   ASSERT_TRUE(p.server.valid());
   os::closeWithReset(std::move(p.server));

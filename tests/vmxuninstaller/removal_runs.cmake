@@ -12,7 +12,7 @@ set(VMX_RUNS_DEFINITIONS
 
 vmx_add_gtest(vmxuninstaller_removal_runs_test
   SOURCES removal_runs_test.cpp ${CMAKE_SOURCE_DIR}/tests/upkeep/update_server.cpp
-  LIBS vmx_upkeep_test_support nlohmann_json::nlohmann_json
+  LIBS vmx_upkeep_test_support vmx_os nlohmann_json::nlohmann_json
   NETNS TIMEOUT 420)
 add_dependencies(vmxuninstaller_removal_runs_test vmxuninstaller_runs upkeep_test_certs)
 target_include_directories(vmxuninstaller_removal_runs_test PRIVATE
