@@ -19,14 +19,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Gives the terminal back through the guard when finished, as the real back
+// ends do.
+class GuardedHeadless : public term::HeadlessBackend {
+ public:
+  GuardedHeadless() : HeadlessBackend(160, 48) {}
+  void finish() override {
+    HeadlessBackend::finish();
+    term::restoreTerminalNow();
+  }
+};
+
 // The loop runs on a thread of its own; `stuck` keeps it in a job that never
 // returns. The leave-full-screen bytes come once, then the line, and
 // nothing of the screen after them.
 void lastLineWhileTheLoopRuns(bool stuck) {
+  std::fflush(stdout);
   dup2(STDERR_FILENO, STDOUT_FILENO);  // one stream, in the order written
   term::TerminalGuard guard(-1);
   guard.setRestoreSequence("<full screen left>");
-  uiApp = std::make_unique<term::Application>(std::make_unique<term::HeadlessBackend>(160, 48));
+  uiApp = std::make_unique<term::Application>(std::make_unique<GuardedHeadless>());
   std::thread([] {
     std::string error;
     uiApp->run(&error);

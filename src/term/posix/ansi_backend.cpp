@@ -73,12 +73,12 @@ bool AnsiBackend::start(std::string* error) {
   }
   // Armed before anything changes, so every way out puts it all back.
   guard_ = std::make_unique<TerminalGuard>(wake_.writeFd());
-  guard_->setRestoreSequence(std::string(kAnsiLeaveFullScreen));
   if (!enterRawMode()) {
     guard_.reset();
     *error = "cannot set the terminal's modes";
     return false;
   }
+  guard_->setRestoreSequence(std::string(kAnsiLeaveFullScreen));
   started_ = true;
   writeAll(kAnsiEnterFullScreen);
   updateSize();

@@ -87,7 +87,7 @@ TerminalGuard::TerminalGuard(int fd) {
   if (!atExitInstalled) {
     std::atexit(restoreAtExit);
 #ifndef __APPLE__
-    // macOS has no quick_exit, so nothing to follow there.
+    // macOS's C library has no quick_exit: no way out to watch there.
     std::at_quick_exit(restoreAtExit);
 #endif
     atExitInstalled = true;

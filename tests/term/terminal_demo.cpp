@@ -1,11 +1,12 @@
-// A full screen of the toolkit through the real console back end, to watch
-// and drive the Windows console by hand or from a test: boxes, every named
-// colour, Cyrillic, and a frame that reaches the bottom-right cell. It shows
-// the last key typed; Escape ends it with 0, Ctrl+C as the program does.
-//   windows_console_demo            the console, at the size it has
-//   windows_console_demo --print W H  the same drawing on a headless screen,
-//                                     as UTF-8 rows, for comparison
-//   windows_console_demo --fail       ends at once with a last error line
+// A full screen of the toolkit through a real terminal back end (the Windows
+// console, or a POSIX one), to watch and drive it by hand or from a test:
+// boxes, every named colour, Cyrillic, and a frame that reaches the
+// bottom-right cell. It shows the last key typed; Escape ends it with 0,
+// Ctrl+C as the program does.
+//   DEMO            the terminal, at the size it has
+//   DEMO --print W H  the same drawing on a headless screen, as UTF-8 rows,
+//                     for comparison
+//   DEMO --fail       ends at once with a last error line
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
