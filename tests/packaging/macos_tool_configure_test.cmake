@@ -90,4 +90,10 @@ foreach(case IN LISTS cases)
   endif()
 endforeach()
 
+# macOS's libcurl takes no extra trust anchor: a build that names one stops.
+configure(-DVMX_TEST_CA_FILE=${WORK}/adb.c)
+if(rc EQUAL 0 OR NOT said MATCHES "trusts the system's store alone")
+  message(FATAL_ERROR "a macOS build with an extra CA: ${said}")
+endif()
+
 file(REMOVE_RECURSE ${WORK})
