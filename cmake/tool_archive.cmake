@@ -25,7 +25,19 @@
 # vmx_windows_tool_members(<zip> <members var> <prefix var>)
 #   The members a Windows program carries, by their flat names, and the
 #   folder they are under in <zip> ("platform-tools/" or empty).
+#
+# vmx_macos_tool_zip(INPUT <zip> OUTPUT <zip> TARGET <target> CPU <arm64|x86_64>)
+#   Checks now that INPUT holds an adb for macOS with a slice for CPU (see
+#   macos_tool_zip.cmake) and makes a target that repacks it flat.
+#
+# vmx_macos_tools_message(<var> <cpu>)
+#   What a macOS build of the program needs and where it comes from.
+#
+# vmx_macos_tool_adb(<zip> <cpu> <stage> <member var>)
+#   Unpacks the adb of <zip> into <stage>/adb and stops unless it is a
+#   Mach-O file with a slice for <cpu>; <member> is its name in <zip>.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/macho_cpus.cmake)
 
 set(VMX_WINDOWS_TOOLS_REQUIRED adb.exe AdbWinApi.dll AdbWinUsbApi.dll)
 
@@ -161,6 +173,83 @@ function(vmx_windows_tool_zip)
             -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}_stage -P ${script}
     DEPENDS ${A_INPUT} ${script} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
     COMMENT "Repacking the Windows ADB tools into ${A_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${A_TARGET} DEPENDS ${A_OUTPUT})
+endfunction()
+
+function(vmx_macos_tools_message out cpu)
+  string(CONCAT text
+      "The macOS program carries Android's adb for macOS, which no package here "
+      "provides: set VMX_TOOL_ARCHIVE to the platform-tools zip for macOS as Android "
+      "publishes it (member \"platform-tools/adb\"), or to a zip holding \"adb\" at its "
+      "top, with an adb that runs on ${cpu} (a universal adb serves both kinds of Mac). "
+      "Test builds (vmxuninstaller_demo, vmxuninstaller_runs) carry carsim as \"adb\" "
+      "and need none of it.")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(vmx_macos_tool_adb zip cpu stage member_var)
+  vmx_macos_tools_message(why ${cpu})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zip}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "VMX_TOOL_ARCHIVE ${zip} is not a readable zip (${err}). ${why}")
+  endif()
+  string(REPLACE "\n" ";" entries "${listing}")
+  if("platform-tools/adb" IN_LIST entries)
+    set(member platform-tools/adb)
+  elseif("adb" IN_LIST entries)
+    set(member adb)
+  elseif("platform-tools/adb.exe" IN_LIST entries OR "adb.exe" IN_LIST entries)
+    message(FATAL_ERROR "VMX_TOOL_ARCHIVE ${zip} holds Android's tools for Windows "
+                        "(adb.exe), not for macOS. ${why}")
+  else()
+    message(FATAL_ERROR "VMX_TOOL_ARCHIVE ${zip} holds no adb (at its top or under "
+                        "platform-tools/). ${why}")
+  endif()
+  file(REMOVE_RECURSE ${stage})
+  file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${stage}/in PATTERNS ${member})
+  if(NOT EXISTS ${stage}/in/${member} OR IS_DIRECTORY ${stage}/in/${member}
+     OR IS_SYMLINK ${stage}/in/${member})
+    file(REMOVE_RECURSE ${stage})
+    message(FATAL_ERROR "VMX_TOOL_ARCHIVE ${zip}: ${member} is no plain file. ${why}")
+  endif()
+  file(RENAME ${stage}/in/${member} ${stage}/adb)
+  file(REMOVE_RECURSE ${stage}/in)
+  vmx_macho_cpus(${stage}/adb cpus kind)
+  if(kind STREQUAL "ELF")
+    set(problem "is a Linux program (ELF), not one for macOS")
+  elseif(kind STREQUAL "PE")
+    set(problem "is a Windows program (PE), not one for macOS")
+  elseif(NOT kind STREQUAL "Mach-O")
+    set(problem "is no macOS program")
+  elseif(NOT cpu IN_LIST cpus)
+    string(REPLACE ";" ", " held "${cpus}")
+    set(problem "has no slice for ${cpu} (it holds ${held})")
+  endif()
+  if(problem)
+    file(REMOVE_RECURSE ${stage})
+    message(FATAL_ERROR "VMX_TOOL_ARCHIVE ${zip}: its ${member} ${problem}. ${why}")
+  endif()
+  set(${member_var} ${member} PARENT_SCOPE)
+endfunction()
+
+function(vmx_macos_tool_zip)
+  cmake_parse_arguments(A "" "INPUT;OUTPUT;TARGET;CPU" "" ${ARGN})
+  # Checked now, so a wrong archive stops the configure rather than the build.
+  set(stage ${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}_stage)
+  vmx_macos_tool_adb("${A_INPUT}" ${A_CPU} ${stage} member)
+  vmx_macho_cpus(${stage}/adb cpus kind)
+  file(REMOVE_RECURSE ${stage})
+  message(STATUS "macOS adb from ${A_INPUT} (${member}): ${cpus}")
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/macos_tool_zip.cmake)
+  add_custom_command(
+    OUTPUT ${A_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${A_INPUT} -DCPU=${A_CPU} -DOUTPUT=${A_OUTPUT}
+            -DSTAGE=${stage} -P ${script}
+    DEPENDS ${A_INPUT} ${script} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/macho_cpus.cmake
+    COMMENT "Repacking the macOS adb into ${A_OUTPUT}"
     VERBATIM)
   add_custom_target(${A_TARGET} DEPENDS ${A_OUTPUT})
 endfunction()

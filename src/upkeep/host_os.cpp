@@ -1,7 +1,5 @@
 #include "upkeep/host_os.h"
 
-#include <cstring>
-
 #include "shared/globals.h"
 #include "shared/host.h"
 
@@ -28,12 +26,15 @@ constexpr HostEntry kHosts[] = {
 
 }  // namespace
 
-std::string buildHostLabel() {
+std::string hostLabelFor(std::string_view osName, std::string_view archName) {
   for (const auto& h : kHosts) {
-    if (std::strcmp(h.os, buildOsName()) == 0 && std::strcmp(h.arch, buildArchName()) == 0)
-      return h.label;
+    if (osName == h.os && archName == h.arch) return h.label;
   }
   return {};
+}
+
+std::string buildHostLabel() {
+  return hostLabelFor(buildOsName(), buildArchName());
 }
 
 int getCurrentHostOS() {

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "shared/host.h"
 
 namespace vmx {
+
+// The label of an operating system and processor as the build names them
+// (buildOsName, buildArchName); empty when the pair has none.
+std::string hostLabelFor(std::string_view osName, std::string_view archName);
 
 // The label of the operating system and processor this program was built
 // for; empty when the pair has none.

@@ -23,6 +23,32 @@ TEST_F(HostOsTest, BuildOnLinuxX64IsLabelledLinuxX64) {
   EXPECT_EQ(gError, 0);
 }
 
+// Each build takes its label from this table by the pair it was made for;
+// a Mac build's pair never runs here.
+TEST_F(HostOsTest, LabelForEachBuildPair) {
+  struct Case {
+    const char* os;
+    const char* arch;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"darwin", "arm64", "MacOS ARM"},
+      {"darwin", "amd64", "MacOS x86"},
+      {"windows", "amd64", "Windows x64"},
+      {"linux", "amd64", "Linux x64"},
+      {"windows", "arm64", ""},
+      {"linux", "arm64", ""},
+      {"darwin", "386", ""},
+      {"freebsd", "amd64", ""},
+      {"Darwin", "arm64", ""},
+      {"darwin", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.os) + ":" + c.arch);
+    EXPECT_EQ(hostLabelFor(c.os, c.arch), c.label);
+  }
+}
+
 TEST_F(HostOsTest, InstallerAddressForEachLabel) {
   const std::string folder = installerFolderURL();
   EXPECT_EQ(folder.rfind("https://", 0), 0u);

@@ -6,6 +6,7 @@ Serves ROOT over HTTPS (ROOT/installer/... at /installer/...). Modes:
   nohead   HEAD answered with 405
   nolength HEAD answered without Content-Length
   redirect every /installer/ address answers 302 to the same file under /mirror/
+  redirect-http  the same to plain HTTP on the next port, where the files are
   cut      GET of a file that is not a checksum sends half the body, then closes
   overlong GET of an installer sends it and 8 MiB more, the end marked by the
            close only (HEAD announces the file's true length)
@@ -17,6 +18,7 @@ import argparse
 import os
 import socket
 import ssl
+import threading
 import time
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
@@ -47,10 +49,13 @@ def main():
             return super().translate_path(path)
 
         def redirected(self):
-            if a.mode != "redirect" or not self.path.startswith("/installer/"):
+            if a.mode not in ("redirect", "redirect-http") or not self.path.startswith("/installer/"):
                 return False
             self.send_response(302)
-            self.send_header("Location", "/mirror" + self.path)
+            where = "/mirror" + self.path
+            if a.mode == "redirect-http":
+                where = "http://127.0.0.1:%d%s" % (a.port + 1, where)
+            self.send_header("Location", where)
             self.send_header("Content-Length", "0")
             self.end_headers()
             return True
@@ -135,6 +140,11 @@ def main():
                 self.wfile.write(data[at:at + 64 * 1024])
                 self.wfile.flush()
                 time.sleep(0.005)
+
+    if a.mode == "redirect-http":
+        plain = ThreadingHTTPServer(("127.0.0.1", a.port + 1), Handler)
+        plain.daemon_threads = True
+        threading.Thread(target=plain.serve_forever, daemon=True).start()
 
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(a.cert, a.key)

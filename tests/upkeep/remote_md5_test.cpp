@@ -66,6 +66,8 @@ TEST_F(RemoteMd5Test, PublishedChecksumAnswers) {
        false},
       {"empty file", "", "files", 1, 8008, false},
       {"redirect followed", localMd5 + "\n", "redirect", 0, 0, true},
+      // The checksum is there over plain HTTP: never taken from there.
+      {"redirect to plain http", localMd5 + "\n", "redirect-http", 1, 8007, false},
       {"long page", std::string(100000, 'a'), "files", 1, 8008, false},
   };
   for (const auto& c : cases) {

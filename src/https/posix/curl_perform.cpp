@@ -83,6 +83,18 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// HTTPS only, also where a redirect leads. The older form of the option, as
+// the newer one arrived only with libcurl 7.85 and macOS 11 has 7.64: every
+// system runs the same lines.
+bool httpsOnly(CURL* c) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  constexpr long kHttps = CURLPROTO_HTTPS;
+  return curl_easy_setopt(c, CURLOPT_PROTOCOLS, kHttps) == CURLE_OK &&
+         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, kHttps) == CURLE_OK;
+#pragma GCC diagnostic pop
+}
+
 }  // namespace
 
 namespace detail {
@@ -105,8 +117,6 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf.data());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -118,6 +128,10 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBodyPiece);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  if (!httpsOnly(c)) {
+    t.response.error = "cannot restrict the client to HTTPS";
+    return t.response;
+  }
   if (!addExtraTrust(c)) {
     t.response.error = "cannot load the extra trust anchor";
     return t.response;

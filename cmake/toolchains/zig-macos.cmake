@@ -1,0 +1,26 @@
+# Shared by the Zig toolchain files for macOS: the wrappers in zig/ pass the
+# target, CPU and minimum system to Zig, so CMake must add none of its own.
+include_guard(GLOBAL)
+
+macro(vmx_zig_macos_toolchain zig_cpu apple_cpu)
+  set(CMAKE_SYSTEM_NAME Darwin)
+  set(CMAKE_SYSTEM_PROCESSOR ${apple_cpu})
+  set(_vmx_zig_wrappers ${CMAKE_CURRENT_LIST_DIR}/zig)
+  if(NOT EXISTS ${_vmx_zig_wrappers}/../../../build/tools/zig-0.11.0/zig)
+    message(FATAL_ERROR "Zig is not installed in build/tools: run scripts/setup-zig first")
+  endif()
+  set(CMAKE_C_COMPILER ${_vmx_zig_wrappers}/${zig_cpu}-macos-cc)
+  set(CMAKE_CXX_COMPILER ${_vmx_zig_wrappers}/${zig_cpu}-macos-c++)
+  set(CMAKE_ASM_COMPILER ${_vmx_zig_wrappers}/${zig_cpu}-macos-cc)
+  set(CMAKE_AR ${_vmx_zig_wrappers}/ar CACHE FILEPATH "")
+  set(CMAKE_RANLIB ${_vmx_zig_wrappers}/ranlib CACHE FILEPATH "")
+  set(CMAKE_OSX_ARCHITECTURES "" CACHE STRING "")
+  set(CMAKE_OSX_SYSROOT "" CACHE STRING "")
+  set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "")
+  # Nothing of the build machine's libraries or headers is found.
+  set(CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/../macos)
+  set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+  set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+endmacro()
