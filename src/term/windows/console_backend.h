@@ -10,6 +10,7 @@
 #include <string>
 
 #include "term/backend.h"
+#include "term/console_palette.h"
 
 namespace term {
 
@@ -35,7 +36,8 @@ class ConsoleBackend : public Backend {
   void* screen_ = nullptr;  // the program's screen buffer while started
   int left_ = 0;            // where the window is in the buffer
   int top_ = 0;
-  unsigned short defaults_ = 7;  // the console's own colours, for the default colour
+  unsigned short defaults_ = 7;          // the console's own colours, for the default colour
+  ConsoleTable table_ = kConsoleScheme;  // what the console shows for each index
   bool started_ = false;
   int width_ = 0;
   int height_ = 0;
