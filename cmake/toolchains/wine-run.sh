@@ -19,7 +19,11 @@ set -e
 prefix=$1
 shift
 # VMX_UNDER_WINE tells a test where Wine is known to differ from Windows.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= VMX_UNDER_WINE=1
+# VMX_WINE_DLL_OVERRIDES adds to Wine's DLL load order for the whole run
+# (Wine reads it when each process starts, not from its parent's Windows
+# environment).
+export WINEDEBUG=-all DISPLAY= VMX_UNDER_WINE=1
+export WINEDLLOVERRIDES="mscoree,mshtml=${VMX_WINE_DLL_OVERRIDES:+;$VMX_WINE_DLL_OVERRIDES}"
 unset WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)

@@ -75,31 +75,17 @@ TEST(WindowsUpdate, TrustedServerReplacesTheRunningProgramAndTheNextStartRemoves
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
 }
 
-// Sets an environment variable for the programs this test starts.
-class ScopedEnv {
- public:
-  ScopedEnv(const wchar_t* name, const wchar_t* value) : name_(name) {
-    wchar_t old[4096];
-    const DWORD n = GetEnvironmentVariableW(name, old, 4096);
-    if (n > 0 && n < 4096) old_ = std::wstring(old, n);
-    hadOld_ = n > 0 && n < 4096;
-    SetEnvironmentVariableW(name, value);
-  }
-  ~ScopedEnv() { SetEnvironmentVariableW(name_, hadOld_ ? old_.c_str() : nullptr); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const wchar_t* name_;
-  std::wstring old_;
-  bool hadOld_ = false;
-};
-
 // DLLs named like WinHTTP and CNG beside the program (as a browser may leave
 // them in a downloads folder) are never loaded, before main or when the
 // update needs the real ones; the update works as without them.
 TEST(WindowsUpdate, DllsLeftBesideTheProgramAreNeverLoaded) {
   ASSERT_FALSE(serverRoot().empty()) << "run through windows_update_run.sh";
+  if (std::getenv("VMX_UNDER_WINE")) {
+    // Wine's own order would load its built-in DLLs whatever lies beside.
+    const char* order = std::getenv("WINEDLLOVERRIDES");
+    ASSERT_TRUE(order && std::string(order).find("winhttp,bcrypt=n,b") != std::string::npos)
+        << "Wine must look beside the program first: run through windows_update_run.sh";
+  }
   vmxtest::UserFolder folder;
   const std::string exe = folder / "vmx-uninstaller-win.exe";
   const std::string old = vmxtest::readFile(vmxtest::programFolder() + kProbe);
@@ -113,9 +99,6 @@ TEST(WindowsUpdate, DllsLeftBesideTheProgramAreNeverLoaded) {
   const std::string fresh = old + "-- the new build --";
   publish(fresh);
 
-  // Wine then looks for these DLLs as Windows does: beside the program first.
-  const wchar_t* overrides = L"mscoree,mshtml=;winhttp,bcrypt=n,b";
-  ScopedEnv searchAsWindows(L"WINEDLLOVERRIDES", overrides);
   os::ProcessOutcome out = os::runAndCollect(exe, {"update"}, "");
   ASSERT_TRUE(out.started) << out.error;
   for (const char* dll : planted) {
