@@ -3,6 +3,7 @@
 # program's own folder first for any DLL that is not on its list of known
 # DLLs. The programs for users may import known DLLs only; everything else
 # is loaded from System32 by the program itself.
+cmake_policy(VERSION 3.25)
 set(known advapi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll ws2_32.dll)
 set(failed "")
 foreach(program IN LISTS PROGRAMS)
