@@ -58,6 +58,12 @@ double contrastRatio(uint32_t a, uint32_t b) {
   return (la + 0.05) / (lb + 0.05);
 }
 
+ConsoleTable shownTable(const ConsoleTable& reported, int defaultFg, int defaultBg) {
+  const double own =
+      contrastRatio(reported[size_t(defaultFg & 0x0F)], reported[size_t(defaultBg & 0x0F)]);
+  return own >= kReadableContrast ? reported : kConsoleScheme;
+}
+
 uint16_t consoleAttributes(Color fg, Color bg, int defaultFg, int defaultBg,
                            const ConsoleTable& table) {
   int f = consoleIndex(fg, defaultFg & 0x0F, table);

@@ -29,6 +29,11 @@ double contrastRatio(uint32_t a, uint32_t b);
 // Text that reads on its background: at least this ratio.
 inline constexpr double kReadableContrast = 3.0;
 
+// The table a console reports, when it can be what the user sees: the
+// console's own text reads on its own background there. Otherwise (Wine
+// reports every entry black) the default scheme.
+ConsoleTable shownTable(const ConsoleTable& reported, int defaultFg, int defaultBg);
+
 // The console attribute (foreground in bits 0-3, background in bits 4-7)
 // for a cell's colours on a console showing `table`; a colour left to the
 // terminal takes the index given for it. The 16 basic colours keep their

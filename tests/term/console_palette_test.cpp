@@ -114,5 +114,17 @@ TEST(ConsolePalette, AConsoleOfItsOwnColoursIsReadAsItIs) {
   EXPECT_EQ(consoleAttributes(colors::defaultColor, colors::defaultColor, 6, 5, own), 0x56);
 }
 
+// A reported table is taken when the console's own colours read on it; one
+// where they do not (Wine reports every entry black) is none.
+TEST(ConsolePalette, AReportedTableIsTakenWhenItCanBeWhatTheUserSees) {
+  ConsoleTable own = kConsoleScheme;
+  own[5] = 0x012456;
+  own[6] = 0xEEEDF0;
+  EXPECT_EQ(shownTable(own, 6, 5), own);
+  EXPECT_EQ(shownTable(kOldConsoleScheme, kDefaultFg, kDefaultBg), kOldConsoleScheme);
+  const ConsoleTable black{};
+  EXPECT_EQ(shownTable(black, kDefaultFg, kDefaultBg), kConsoleScheme);
+}
+
 }  // namespace
 }  // namespace term

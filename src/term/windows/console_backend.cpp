@@ -111,7 +111,7 @@ ConsoleTable consoleTable(HANDLE output) {
     const COLORREF c = info.ColorTable[i];
     table[i] = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
   }
-  return table;
+  return shownTable(table, info.wAttributes & 0x0F, (info.wAttributes >> 4) & 0x0F);
 }
 
 HANDLE inputHandle() {
