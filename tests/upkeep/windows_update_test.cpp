@@ -108,6 +108,28 @@ TEST(WindowsUpdate, DllsLeftBesideTheProgramAreNeverLoaded) {
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
 }
 
+// The search for DLLs is narrowed before main in every program that loads
+// system DLLs through the tables (this test program too): a DLL beside the
+// program is found only when asked for there.
+TEST(WindowsUpdate, DllsAreLookedForInSystem32AloneFromTheStart) {
+  const std::string beside = vmxtest::programFolder() + "vmx_beside_probe.dll";
+  ASSERT_TRUE(vmxtest::writeFile(
+      beside, vmxtest::readFile(vmxtest::programFolder() + "planted\\winhttp.dll")));
+  const std::string marker = beside + ".loaded";
+  DeleteFileW(os::win::widen(marker).c_str());
+
+  EXPECT_EQ(LoadLibraryW(L"vmx_beside_probe.dll"), nullptr);
+  EXPECT_FALSE(exists(marker));
+  // The file itself loads: the search, not the file, kept it out.
+  HMODULE asked =
+      LoadLibraryExW(L"vmx_beside_probe.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  EXPECT_NE(asked, nullptr);
+  EXPECT_TRUE(exists(marker));
+  if (asked) FreeLibrary(asked);
+  DeleteFileW(os::win::widen(beside).c_str());
+  DeleteFileW(os::win::widen(marker).c_str());
+}
+
 // Run with the test CA left out of the system's trust store.
 TEST(WindowsUpdateUntrusted, AServerFromAnUnknownCaIsNoAnswer) {
   ASSERT_FALSE(serverRoot().empty()) << "run through windows_update_run.sh";
