@@ -34,22 +34,6 @@ int fromTerminalIndex(int i) {
   return ((i & 1) ? 4 : 0) | (i & 2) | ((i & 4) ? 1 : 0) | (i & 8);
 }
 
-int consoleIndex(Color c, int fallback, const ConsoleTable& table) {
-  if (c.kind() == Color::Kind::terminalDefault) return fallback;
-  if (c.kind() == Color::Kind::palette && c.value() < 16) return fromTerminalIndex(int(c.value()));
-  const uint32_t want = *c.toRgb();
-  int best = 0;
-  long bestDistance = LONG_MAX;
-  for (int i = 0; i < 16; ++i) {
-    const long d = distance(want, table[size_t(i)]);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 double contrastRatio(uint32_t a, uint32_t b) {
@@ -64,18 +48,41 @@ ConsoleTable shownTable(const ConsoleTable& reported, int defaultFg, int default
   return own >= kReadableContrast ? reported : kConsoleScheme;
 }
 
-uint16_t consoleAttributes(Color fg, Color bg, int defaultFg, int defaultBg,
-                           const ConsoleTable& table) {
-  int f = consoleIndex(fg, defaultFg & 0x0F, table);
-  const int b = consoleIndex(bg, defaultBg & 0x0F, table);
-  const uint32_t back = table[size_t(b)];
-  // On the console's own background the colours are the user's choice.
-  const bool ownBackground = bg.kind() != Color::Kind::terminalDefault;
-  if (ownBackground && contrastRatio(table[size_t(f)], back) < kReadableContrast) {
-    f = contrastRatio(table[kBlack], back) >= contrastRatio(table[kBrightWhite], back)
+ConsolePalette::ConsolePalette(const ConsoleTable& table) : table_(table) {
+  for (int b = 0; b < 16; ++b) {
+    const uint32_t back = table_[size_t(b)];
+    const int plain =
+        contrastRatio(table_[kBlack], back) >= contrastRatio(table_[kBrightWhite], back)
             ? kBlack
             : kBrightWhite;
+    for (int f = 0; f < 16; ++f) {
+      const bool reads = contrastRatio(table_[size_t(f)], back) >= kReadableContrast;
+      textOn_[size_t(f * 16 + b)] = uint8_t(reads ? f : plain);
+    }
   }
+}
+
+int ConsolePalette::index(Color c, int fallback) const {
+  if (c.kind() == Color::Kind::terminalDefault) return fallback & 0x0F;
+  if (c.kind() == Color::Kind::palette && c.value() < 16) return fromTerminalIndex(int(c.value()));
+  const uint32_t want = *c.toRgb();
+  int best = 0;
+  long bestDistance = LONG_MAX;
+  for (int i = 0; i < 16; ++i) {
+    const long d = distance(want, table_[size_t(i)]);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+uint16_t ConsolePalette::attributes(Color fg, Color bg, int defaultFg, int defaultBg) const {
+  int f = index(fg, defaultFg);
+  const int b = index(bg, defaultBg);
+  // On the console's own background the colours are the user's choice.
+  if (bg.kind() != Color::Kind::terminalDefault) f = textOn_[size_t(f * 16 + b)];
   return uint16_t(f | (b << 4));
 }
 

@@ -34,15 +34,25 @@ inline constexpr double kReadableContrast = 3.0;
 // reports every entry black) the default scheme.
 ConsoleTable shownTable(const ConsoleTable& reported, int defaultFg, int defaultBg);
 
-// The console attribute (foreground in bits 0-3, background in bits 4-7)
-// for a cell's colours on a console showing `table`; a colour left to the
+// The console attributes (foreground in bits 0-3, background in bits 4-7)
+// of a cell's colours on a console showing one table; a colour left to the
 // terminal takes the index given for it. The 16 basic colours keep their
 // place; any other goes to the nearest colour the table shows (orange to
 // the dark yellow of the current scheme rather than to a pale yellow).
 // Text on a background the program sets (a banner, a button) whose ratio
 // to it is below kReadableContrast in the table is drawn in the table's
-// black or bright white instead, whichever reads better.
-uint16_t consoleAttributes(Color fg, Color bg, int defaultFg, int defaultBg,
-                           const ConsoleTable& table);
+// black or bright white instead, whichever reads better. Every cell of a
+// screen goes through here: the pairs are weighed once, when made.
+class ConsolePalette {
+ public:
+  explicit ConsolePalette(const ConsoleTable& table = kConsoleScheme);
+  uint16_t attributes(Color fg, Color bg, int defaultFg, int defaultBg) const;
+
+ private:
+  int index(Color c, int fallback) const;
+
+  ConsoleTable table_;
+  std::array<uint8_t, 256> textOn_;  // the text index for foreground * 16 + background
+};
 
 }  // namespace term

@@ -52,7 +52,7 @@ TEST(ConsolePalette, BannerTextReadsOnTheDefaultSchemes) {
   };
   for (const Scheme& s : kSchemes) {
     for (const Case& c : cases) {
-      const uint16_t a = consoleAttributes(c.fg, c.bg, kDefaultFg, kDefaultBg, *s.table);
+      const uint16_t a = ConsolePalette(*s.table).attributes(c.fg, c.bg, kDefaultFg, kDefaultBg);
       EXPECT_GE(shownContrast(a, *s.table), kReadableContrast) << c.what << ", " << s.name;
     }
   }
@@ -61,8 +61,8 @@ TEST(ConsolePalette, BannerTextReadsOnTheDefaultSchemes) {
 // On the current scheme the warning background is a strong orange-to-amber,
 // not the pale yellow next to it in the table.
 TEST(ConsolePalette, OrangeStaysOrangeOnTheCurrentScheme) {
-  const uint16_t a =
-      consoleAttributes(colors::white, colors::orange, kDefaultFg, kDefaultBg, kConsoleScheme);
+  const uint16_t a = ConsolePalette(kConsoleScheme)
+                         .attributes(colors::white, colors::orange, kDefaultFg, kDefaultBg);
   const uint32_t shown = kConsoleScheme[(a >> 4) & 0x0F];
   const int r = int(shown >> 16 & 0xFF), g = int(shown >> 8 & 0xFF), b = int(shown & 0xFF);
   const int high = std::max({r, g, b}), low = std::min({r, g, b});
@@ -95,7 +95,8 @@ TEST(ConsolePalette, BasicColoursKeepTheirPlaces) {
   };
   for (const Scheme& s : kSchemes) {
     for (const Case& c : cases) {
-      EXPECT_EQ(consoleAttributes(c.fg, c.bg, kDefaultFg, kDefaultBg, *s.table), c.attributes)
+      EXPECT_EQ(ConsolePalette(*s.table).attributes(c.fg, c.bg, kDefaultFg, kDefaultBg),
+                c.attributes)
           << std::hex << c.attributes << ", " << s.name;
     }
   }
@@ -108,10 +109,10 @@ TEST(ConsolePalette, AConsoleOfItsOwnColoursIsReadAsItIs) {
   ConsoleTable own = kConsoleScheme;
   own[5] = 0x012456;
   own[6] = 0xEEEDF0;
-  const uint16_t a = consoleAttributes(colors::white, colors::orange, 6, 5, own);
+  const uint16_t a = ConsolePalette(own).attributes(colors::white, colors::orange, 6, 5);
   EXPECT_NE((a >> 4) & 0x0F, 6);
   EXPECT_GE(shownContrast(a, own), kReadableContrast);
-  EXPECT_EQ(consoleAttributes(colors::defaultColor, colors::defaultColor, 6, 5, own), 0x56);
+  EXPECT_EQ(ConsolePalette(own).attributes(colors::defaultColor, colors::defaultColor, 6, 5), 0x56);
 }
 
 // A reported table is taken when the console's own colours read on it; one

@@ -189,7 +189,7 @@ bool ConsoleBackend::start(std::string* error) {
   cursor.bVisible = FALSE;
   SetConsoleCursorInfo(screen, &cursor);
   defaults_ = info.wAttributes;
-  table_ = consoleTable(output);
+  palette_ = ConsolePalette(consoleTable(output));
   saved.inputCodePage = GetConsoleCP();
   saved.outputCodePage = GetConsoleOutputCP();
   armConsoleGuard(saved);
@@ -294,8 +294,7 @@ void ConsoleBackend::flush(const Screen& screen) {
       const Cell& c = screen.at(x, y);
       CHAR_INFO ci;
       ci.Char.UnicodeChar = cellChar(c.ch);
-      ci.Attributes =
-          consoleAttributes(c.fg, c.bg, defaults_ & 0x0F, (defaults_ >> 4) & 0x0F, table_);
+      ci.Attributes = palette_.attributes(c.fg, c.bg, defaults_ & 0x0F, (defaults_ >> 4) & 0x0F);
       row.push_back(ci);
     }
     SMALL_RECT rect{SHORT(left_ + first), SHORT(top_ + y), SHORT(left_ + last), SHORT(top_ + y)};

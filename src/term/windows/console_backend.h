@@ -36,8 +36,8 @@ class ConsoleBackend : public Backend {
   void* screen_ = nullptr;  // the program's screen buffer while started
   int left_ = 0;            // where the window is in the buffer
   int top_ = 0;
-  unsigned short defaults_ = 7;          // the console's own colours, for the default colour
-  ConsoleTable table_ = kConsoleScheme;  // what the console shows for each index
+  unsigned short defaults_ = 7;  // the console's own colours, for the default colour
+  ConsolePalette palette_;       // the colours the console shows for each index
   bool started_ = false;
   int width_ = 0;
   int height_ = 0;
