@@ -3,7 +3,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "adb/client.h"
 #include "os/files.h"
@@ -106,25 +105,13 @@ int ShowQuestionBannerW(const std::string& txt, const std::string& txt1, const s
   return askQuestion(txt, txt1, txt2, term::colors::red);
 }
 
-namespace {
-// At the system's pace, not the program's: no wait of the program's own.
-constexpr int kWorkspaceRemovalTries = 30;
-constexpr std::chrono::milliseconds kWorkspaceRemovalPause{100};
-}  // namespace
-
 void ShowInfoBanner(const std::string& txt, int64_t level) {
   if (adbClient) {
     [[maybe_unused]] auto killed = adbClient->kill();
     sleepFor(std::chrono::seconds(2));
   }
   // Only that directory goes: a link there, or inside, is never followed.
-  // The server's executable can be deleted only once the system has ended
-  // its process, which may still be under way after the wait.
-  if (!tmpDirPath.empty()) {
-    for (int tries = 1; !os::removeDirectoryTree(tmpDirPath) && tries < kWorkspaceRemovalTries;
-         ++tries)
-      std::this_thread::sleep_for(kWorkspaceRemovalPause);
-  }
+  if (!tmpDirPath.empty()) (void)os::removeDirectoryTree(tmpDirPath);
   std::string message = txt;
   if (gError != 0 && (gError < 8000 || gError > 8999)) {
     message += "\nERROR: " + std::to_string(gError);
