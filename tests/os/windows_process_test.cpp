@@ -7,6 +7,7 @@
 
 #include "os/executable_file.h"
 #include "os/process.h"
+#include "os/windows/system_dlls.h"
 #include "os/windows/wide.h"
 #include "windows_support.h"
 
@@ -70,6 +71,22 @@ TEST(WindowsProcess, ExitCodeAndOutputFromAFolderWithCyrillicAndBlanks) {
   if (dir.back() == '\\') dir.pop_back();
   out = os::runAndCollect(copy, {"--cwd"}, dir);
   EXPECT_EQ(out.output, "cwd:" + dir + "\n[--cwd]\nstdin:empty\nto stderr\n");
+}
+
+// This program looks for DLLs in System32 alone (it loads CNG through the
+// table); a tool it starts still finds the DLL it carries beside itself.
+TEST(WindowsProcess, AToolStillFindsItsOwnDllBesideIt) {
+  ASSERT_NE(os::win::bcrypt(), nullptr);
+  vmxtest::UserFolder folder;
+  for (const char* file : {"windows_tool_with_dll.exe", "windows_tool_dll.dll"}) {
+    ASSERT_TRUE(CopyFileW(os::win::widen(vmxtest::programFolder() + "tool\\" + file).c_str(),
+                          os::win::widen(folder / file).c_str(), FALSE))
+        << file;
+  }
+  os::ProcessOutcome out = os::runAndCollect(folder / "windows_tool_with_dll.exe", {}, "");
+  ASSERT_TRUE(out.started) << out.error;
+  EXPECT_EQ(out.exitStatus, 0);
+  EXPECT_EQ(out.output, "the DLL beside answers 42\r\n");
 }
 
 // The child leaves a process behind that holds the output pipe open, as

@@ -23,6 +23,13 @@ trimmed() { sed 's/\r$//; s/ *$//' "$1"; }
 
 pane() { tmux -S "$socket" capture-pane -p "$@" -t demo; }
 
+# sgr_before TEXT: the last colour set before TEXT on its row of the pane
+# (tmux writes one SGR per change of colour).
+sgr_before() {
+  pane -e | grep -F -- "$1" | head -1 | sed "s/$1.*//" | grep -oE '\[[0-9;]*m' | tail -1 |
+    tr -d '[m'
+}
+
 # start COLUMNS ROWS [ARGS...]: the demo in a fresh pane, then its status.
 start() {
   local w=$1 h=$2
@@ -69,9 +76,13 @@ wait_for "160x48" && {
   diff <(trimmed "$work/expected") <(trimmed "$work/shown") >"$work/diff" ||
     { fail "the console differs from the headless screen"; head -6 "$work/diff"; }
   pane -e >"$work/colours"
-  for sgr in '\[93m' '\[44m' '\[91m' '\[92m' '\[96m'; do
+  for sgr in '\[93m' '\[44m' '\[92m' '\[96m'; do
     grep -q "$sgr" "$work/colours" || fail "colour $sgr missing"
   done
+  # Orange is the console's dark yellow, not its pale bright yellow; red,
+  # too dark on the console's blue, is drawn in bright white instead.
+  [ "$(sgr_before "orange Цвет")" = 33 ] || fail "orange text is not dark yellow"
+  [ "$(sgr_before "red Цвет")" = 97 ] || fail "red text on blue is not bright white"
   for key in Tab:tab Up:up Down:down Left:left Right:right Enter:enter; do
     tmux -S "$socket" send-keys -t demo "${key%%:*}"
     wait_for "Последняя клавиша: ${key#*:} "

@@ -24,3 +24,15 @@ add_test(NAME upkeep_update_test
                  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:upkeep_update_test>)
 set_tests_properties(upkeep_update_test PROPERTIES TIMEOUT 180)
 vmx_wine_test(upkeep_update_test)
+
+# DLLs named like system DLLs that Windows does not keep on its known list,
+# for the test that leaves them beside the program; in a folder of their
+# own, away from the test programs.
+foreach(dll winhttp bcrypt)
+  add_library(planted_${dll} SHARED planted_dll.cpp planted_${dll}.def)
+  set_target_properties(planted_${dll} PROPERTIES OUTPUT_NAME ${dll} PREFIX ""
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted
+                        ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
+  target_link_options(planted_${dll} PRIVATE -static)
+  add_dependencies(upkeep_update_test planted_${dll})
+endforeach()

@@ -23,7 +23,9 @@ rc=0
 export VMX_TEST_HTTPS_ROOT="$work/root"
 "$@" --gtest_filter='WindowsUpdateUntrusted.*' || rc=$?
 "$(dirname "$0")/../../scripts/private-run" --trust-ca "$certs"
-"$@" --gtest_filter='WindowsUpdate.*' || rc=$?
+# Wine looks for WinHTTP and CNG as Windows does: beside the program first,
+# where the test leaves DLLs of those names.
+VMX_WINE_DLL_OVERRIDES="winhttp,bcrypt=n,b" "$@" --gtest_filter='WindowsUpdate.*' || rc=$?
 if [ $rc -ne 0 ]; then
   echo "--- server log" >&2
   cat "$work/server.log" >&2

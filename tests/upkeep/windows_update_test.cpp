@@ -75,6 +75,61 @@ TEST(WindowsUpdate, TrustedServerReplacesTheRunningProgramAndTheNextStartRemoves
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
 }
 
+// DLLs named like WinHTTP and CNG beside the program (as a browser may leave
+// them in a downloads folder) are never loaded, before main or when the
+// update needs the real ones; the update works as without them.
+TEST(WindowsUpdate, DllsLeftBesideTheProgramAreNeverLoaded) {
+  ASSERT_FALSE(serverRoot().empty()) << "run through windows_update_run.sh";
+  if (std::getenv("VMX_UNDER_WINE")) {
+    // Wine's own order would load its built-in DLLs whatever lies beside.
+    const char* order = std::getenv("WINEDLLOVERRIDES");
+    ASSERT_TRUE(order && std::string(order).find("winhttp,bcrypt=n,b") != std::string::npos)
+        << "Wine must look beside the program first: run through windows_update_run.sh";
+  }
+  vmxtest::UserFolder folder;
+  const std::string exe = folder / "vmx-uninstaller-win.exe";
+  const std::string old = vmxtest::readFile(vmxtest::programFolder() + kProbe);
+  ASSERT_TRUE(vmxtest::writeFile(exe, old));
+  const char* planted[] = {"winhttp.dll", "bcrypt.dll"};
+  for (const char* dll : planted) {
+    const std::string bytes = vmxtest::readFile(vmxtest::programFolder() + "planted\\" + dll);
+    ASSERT_FALSE(bytes.empty()) << dll;
+    ASSERT_TRUE(vmxtest::writeFile(folder / dll, bytes));
+  }
+  const std::string fresh = old + "-- the new build --";
+  publish(fresh);
+
+  os::ProcessOutcome out = os::runAndCollect(exe, {"update"}, "");
+  ASSERT_TRUE(out.started) << out.error;
+  for (const char* dll : planted) {
+    EXPECT_FALSE(exists(folder / dll + ".loaded")) << dll << " beside the program was loaded";
+  }
+  EXPECT_EQ(printed(out), "check rc=0 error=0 md5=" + md5Of(fresh) + "\nupdate rc=0 error=0\n");
+  EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+}
+
+// The search for DLLs is narrowed before main in every program that loads
+// system DLLs through the tables (this test program too): a DLL beside the
+// program is found only when asked for there.
+TEST(WindowsUpdate, DllsAreLookedForInSystem32AloneFromTheStart) {
+  const std::string beside = vmxtest::programFolder() + "vmx_beside_probe.dll";
+  ASSERT_TRUE(vmxtest::writeFile(
+      beside, vmxtest::readFile(vmxtest::programFolder() + "planted\\winhttp.dll")));
+  const std::string marker = beside + ".loaded";
+  DeleteFileW(os::win::widen(marker).c_str());
+
+  EXPECT_EQ(LoadLibraryW(L"vmx_beside_probe.dll"), nullptr);
+  EXPECT_FALSE(exists(marker));
+  // The file itself loads: the search, not the file, kept it out.
+  HMODULE asked =
+      LoadLibraryExW(L"vmx_beside_probe.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  EXPECT_NE(asked, nullptr);
+  EXPECT_TRUE(exists(marker));
+  if (asked) FreeLibrary(asked);
+  DeleteFileW(os::win::widen(beside).c_str());
+  DeleteFileW(os::win::widen(marker).c_str());
+}
+
 // Run with the test CA left out of the system's trust store.
 TEST(WindowsUpdateUntrusted, AServerFromAnUnknownCaIsNoAnswer) {
   ASSERT_FALSE(serverRoot().empty()) << "run through windows_update_run.sh";

@@ -164,8 +164,8 @@ Colour promptBackground(const std::string& escapedRow) {
     for (const char* code : {";48;5;214;", ";48;2;255;165;0;", ";48;5;208;"})
       if (params.find(code) != std::string::npos) bg = "orange";
     // A Windows console cell holds one of 16 colours: orange is drawn as
-    // its nearest, bright yellow, still unlike green and red.
-    if (kWindows && params.find(";103;") != std::string::npos) bg = "orange";
+    // the console's dark yellow, the nearest its default scheme has.
+    if (kWindows && params.find(";43;") != std::string::npos) bg = "orange";
     for (const char* code : {";41;", ";101;", ";48;5;1;", ";48;5;9;", ";48;5;196;", ";48;5;160;"})
       if (params.find(code) != std::string::npos) bg = "red";
     if (params.find(";49;") != std::string::npos || params == ";0;" || params == ";;") bg.clear();

@@ -1,9 +1,7 @@
 // The client over WinHTTP: the system's trust store, TLS verification as
 // the system does it (nothing here loosens it), https only.
-// wide.h brings <windows.h>, which <winhttp.h> needs first.
+#include "os/windows/system_dlls.h"
 #include "os/windows/wide.h"
-
-#include <winhttp.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,13 +24,18 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxRedirects = 10;
 constexpr DWORD kPiece = 64 * 1024;
 
+// WinHTTP from System32; perform() checks it loaded before anything else.
+const os::win::WinHttp& api() {
+  return *os::win::winHttp();
+}
+
 struct InternetHandle {
   HINTERNET h = nullptr;
   explicit InternetHandle(HINTERNET raw) : h(raw) {}
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
   ~InternetHandle() {
-    if (h) WinHttpCloseHandle(h);
+    if (h) api().WinHttpCloseHandle(h);
   }
 };
 
@@ -58,8 +61,9 @@ class Deadline {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
     int ms = static_cast<int>(std::max<long long>(1, left.count()));
     DWORD dms = static_cast<DWORD>(ms);
-    return WinHttpSetTimeouts(request, ms, ms, ms, ms) &&
-           WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &dms, sizeof dms);
+    return api().WinHttpSetTimeouts(request, ms, ms, ms, ms) &&
+           api().WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &dms,
+                                  sizeof dms);
   }
 
  private:
@@ -87,23 +91,25 @@ void parseHeaders(std::string_view raw, Response* r) {
 
 bool readHead(HINTERNET request, Response* r) {
   DWORD status = 0, size = sizeof status;
-  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+  if (!api().WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                 WINHTTP_NO_HEADER_INDEX))
     return false;
   r->status = static_cast<long>(status);
   size = 0;
-  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  api().WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                            WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return true;
   std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1);
-  if (WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                          buf.data(), &size, WINHTTP_NO_HEADER_INDEX))
+  if (api().WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                                WINHTTP_HEADER_NAME_BY_INDEX, buf.data(), &size,
+                                WINHTTP_NO_HEADER_INDEX))
     parseHeaders(narrow(std::wstring_view(buf.data(), size / sizeof(wchar_t))), r);
   return true;
 }
 
 void setOption(HINTERNET h, DWORD option, DWORD value) {
-  WinHttpSetOption(h, option, &value, sizeof value);
+  api().WinHttpSetOption(h, option, &value, sizeof value);
 }
 
 }  // namespace
@@ -113,6 +119,10 @@ namespace detail {
 Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
                  const Request* request) {
   Response r;
+  if (!os::win::winHttp()) {
+    r.error = "WinHTTP could not be loaded from System32";
+    return r;
+  }
   Deadline deadline(timeout);
   const std::wstring wurl = widen(url);
   URL_COMPONENTS parts{};
@@ -120,7 +130,7 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   parts.dwHostNameLength = static_cast<DWORD>(-1);
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(wurl.c_str(), 0, 0, &parts)) {
+  if (!api().WinHttpCrackUrl(wurl.c_str(), 0, 0, &parts)) {
     r.error = failure("reading the address");
     return r;
   }
@@ -133,8 +143,8 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
 
-  InternetHandle session(WinHttpOpen(L"vmxuninstaller", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  InternetHandle session(api().WinHttpOpen(L"vmxuninstaller", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session.h) {
     r.error = failure("starting WinHTTP");
     return r;
@@ -145,25 +155,26 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
             WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP);
   setOption(session.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, kMaxRedirects);
 
-  InternetHandle connection(WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
+  InternetHandle connection(api().WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
   if (!connection.h) {
     r.error = failure("connecting");
     return r;
   }
-  InternetHandle req(WinHttpOpenRequest(connection.h, headOnly ? L"HEAD" : L"GET", path.c_str(),
-                                        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                        WINHTTP_FLAG_SECURE));
+  InternetHandle req(api().WinHttpOpenRequest(connection.h, headOnly ? L"HEAD" : L"GET",
+                                              path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                              WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
   if (!req.h) {
     r.error = failure("opening the request");
     return r;
   }
 
-  if (!deadline.limitNextStep(req.h) || !WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+  if (!deadline.limitNextStep(req.h) ||
+      !api().WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                                0, 0)) {
     r.error = failure("sending the request");
     return r;
   }
-  if (!deadline.limitNextStep(req.h) || !WinHttpReceiveResponse(req.h, nullptr)) {
+  if (!deadline.limitNextStep(req.h) || !api().WinHttpReceiveResponse(req.h, nullptr)) {
     r.error = failure("receiving the answer");
     return r;
   }
@@ -199,7 +210,7 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
       }
       DWORD got = 0;
       if (!deadline.limitNextStep(req.h) ||
-          !WinHttpReadData(req.h, buf.data(), static_cast<DWORD>(buf.size()), &got)) {
+          !api().WinHttpReadData(req.h, buf.data(), static_cast<DWORD>(buf.size()), &got)) {
         r.error = failure("reading the body");
         return r;
       }

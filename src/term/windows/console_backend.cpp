@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "term/color.h"
 #include "term/key_records.h"
 #include "term/windows/console_guard.h"
 
@@ -101,18 +100,18 @@ wchar_t cellChar(char32_t ch) {
   return wchar_t(ch);
 }
 
-// The console's 16 colours: terminal colour i has red in bit 0, green in
-// bit 1, blue in bit 2 and brightness in bit 3; the console keeps blue in
-// bit 0 and red in bit 2.
-WORD consoleColor(Color c, WORD fallback) {
-  const int i = nearestTerminalColor(c, 16);
-  if (i < 0) return fallback;
-  return WORD(((i & 1) ? 4 : 0) | (i & 2) | ((i & 4) ? 1 : 0) | (i & 8));
-}
-
-WORD cellAttributes(const Cell& c, WORD defaults) {
-  return WORD(consoleColor(c.fg, defaults & 0x0F) |
-              (consoleColor(c.bg, (defaults >> 4) & 0x0F) << 4));
+// The colours the user's console shows, so that text is chosen to read on
+// them; the default scheme where the console does not say.
+ConsoleTable consoleTable(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFOEX info{};
+  info.cbSize = sizeof info;
+  if (!GetConsoleScreenBufferInfoEx(output, &info)) return kConsoleScheme;
+  ConsoleTable table;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const COLORREF c = info.ColorTable[i];
+    table[i] = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+  }
+  return shownTable(table, info.wAttributes & 0x0F, (info.wAttributes >> 4) & 0x0F);
 }
 
 HANDLE inputHandle() {
@@ -190,6 +189,7 @@ bool ConsoleBackend::start(std::string* error) {
   cursor.bVisible = FALSE;
   SetConsoleCursorInfo(screen, &cursor);
   defaults_ = info.wAttributes;
+  palette_ = ConsolePalette(consoleTable(output));
   saved.inputCodePage = GetConsoleCP();
   saved.outputCodePage = GetConsoleOutputCP();
   armConsoleGuard(saved);
@@ -294,7 +294,7 @@ void ConsoleBackend::flush(const Screen& screen) {
       const Cell& c = screen.at(x, y);
       CHAR_INFO ci;
       ci.Char.UnicodeChar = cellChar(c.ch);
-      ci.Attributes = cellAttributes(c, defaults_);
+      ci.Attributes = palette_.attributes(c.fg, c.bg, defaults_ & 0x0F, (defaults_ >> 4) & 0x0F);
       row.push_back(ci);
     }
     SMALL_RECT rect{SHORT(left_ + first), SHORT(top_ + y), SHORT(left_ + last), SHORT(top_ + y)};

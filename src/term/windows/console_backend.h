@@ -10,6 +10,7 @@
 #include <string>
 
 #include "term/backend.h"
+#include "term/console_palette.h"
 
 namespace term {
 
@@ -36,6 +37,7 @@ class ConsoleBackend : public Backend {
   int left_ = 0;            // where the window is in the buffer
   int top_ = 0;
   unsigned short defaults_ = 7;  // the console's own colours, for the default colour
+  ConsolePalette palette_;       // the colours the console shows for each index
   bool started_ = false;
   int width_ = 0;
   int height_ = 0;

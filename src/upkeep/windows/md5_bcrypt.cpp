@@ -1,13 +1,18 @@
-#include <windows.h>
-// After windows.h, whose types it uses.
-#include <bcrypt.h>
-
 #include <memory>
 #include <vector>
 
+#include "os/windows/system_dlls.h"
 #include "upkeep/md5.h"
 
 namespace vmx {
+namespace {
+
+// CNG from System32; the hash exists only where it loaded.
+const os::win::BCrypt& api() {
+  return *os::win::bcrypt();
+}
+
+}  // namespace
 
 // A CNG hash object; the algorithm provider is opened once per process.
 struct Md5Digest::Engine {
@@ -17,7 +22,7 @@ struct Md5Digest::Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
   ~Engine() {
-    if (hash) BCryptDestroyHash(hash);
+    if (hash) api().BCryptDestroyHash(hash);
   }
 };
 
@@ -26,7 +31,8 @@ namespace {
 BCRYPT_ALG_HANDLE md5Provider() {
   static BCRYPT_ALG_HANDLE provider = [] {
     BCRYPT_ALG_HANDLE h = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&h, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
+    if (!os::win::bcrypt() ||
+        !BCRYPT_SUCCESS(api().BCryptOpenAlgorithmProvider(&h, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
       return static_cast<BCRYPT_ALG_HANDLE>(nullptr);
     return h;
   }();
@@ -39,13 +45,13 @@ Md5Digest::Md5Digest() : engine_(std::make_unique<Engine>()) {
   BCRYPT_ALG_HANDLE alg = md5Provider();
   if (!alg) return;
   DWORD objectSize = 0, got = 0;
-  if (!BCRYPT_SUCCESS(BCryptGetProperty(alg, BCRYPT_OBJECT_LENGTH,
-                                        reinterpret_cast<PUCHAR>(&objectSize), sizeof objectSize,
-                                        &got, 0)))
+  if (!BCRYPT_SUCCESS(api().BCryptGetProperty(alg, BCRYPT_OBJECT_LENGTH,
+                                              reinterpret_cast<PUCHAR>(&objectSize),
+                                              sizeof objectSize, &got, 0)))
     return;
   engine_->object.resize(objectSize);
-  ok_ = BCRYPT_SUCCESS(
-      BCryptCreateHash(alg, &engine_->hash, engine_->object.data(), objectSize, nullptr, 0, 0));
+  ok_ = BCRYPT_SUCCESS(api().BCryptCreateHash(alg, &engine_->hash, engine_->object.data(),
+                                              objectSize, nullptr, 0, 0));
 }
 
 Md5Digest::~Md5Digest() = default;
@@ -55,7 +61,7 @@ void Md5Digest::update(const void* data, size_t len) {
   while (ok_ && len > 0) {
     ULONG chunk = len > 0x40000000 ? 0x40000000 : static_cast<ULONG>(len);
     // CNG takes a non-const pointer and only reads through it.
-    if (!BCRYPT_SUCCESS(BCryptHashData(engine_->hash, p, chunk, 0))) ok_ = false;
+    if (!BCRYPT_SUCCESS(api().BCryptHashData(engine_->hash, p, chunk, 0))) ok_ = false;
     p += chunk;
     len -= chunk;
   }
@@ -63,7 +69,7 @@ void Md5Digest::update(const void* data, size_t len) {
 
 std::string Md5Digest::hex() {
   unsigned char md[16];
-  if (!ok_ || !BCRYPT_SUCCESS(BCryptFinishHash(engine_->hash, md, sizeof md, 0))) {
+  if (!ok_ || !BCRYPT_SUCCESS(api().BCryptFinishHash(engine_->hash, md, sizeof md, 0))) {
     ok_ = false;
     return {};
   }
