@@ -10,28 +10,22 @@ set(VMX_RUNS_DEFINITIONS
   UPKEEP_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/tests/upkeep/https_server.py"
   UPKEEP_PYTHON="${UPKEEP_PYTHON}")
 
-vmx_add_gtest(vmxuninstaller_removal_runs_test
-  SOURCES removal_runs_test.cpp ${CMAKE_SOURCE_DIR}/tests/upkeep/update_server.cpp
-  LIBS vmx_upkeep_test_support vmx_os nlohmann_json::nlohmann_json
-  NETNS TIMEOUT 420)
-add_dependencies(vmxuninstaller_removal_runs_test vmxuninstaller_runs upkeep_test_certs)
-target_include_directories(vmxuninstaller_removal_runs_test PRIVATE
-  ${CMAKE_SOURCE_DIR}/tests/upkeep)
-target_compile_definitions(vmxuninstaller_removal_runs_test PRIVATE
-  VMX_CARSIM_PROGRAM="$<TARGET_FILE:vmxuninstaller_runs>" ${VMX_RUNS_DEFINITIONS})
+# vmx_removal_runs_test(<test> <program> <timeout> [definitions...])
+function(vmx_removal_runs_test test program timeout)
+  vmx_add_gtest(${test}
+    SOURCES removal_runs_test.cpp ${CMAKE_SOURCE_DIR}/tests/upkeep/update_server.cpp
+    LIBS vmx_upkeep_test_support vmx_os nlohmann_json::nlohmann_json
+    NETNS TIMEOUT ${timeout})
+  add_dependencies(${test} ${program} upkeep_test_certs)
+  target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/tests/upkeep)
+  target_compile_definitions(${test} PRIVATE
+    VMX_CARSIM_PROGRAM="$<TARGET_FILE:${program}>" ${VMX_RUNS_DEFINITIONS} ${ARGN})
+endfunction()
 
+vmx_removal_runs_test(vmxuninstaller_removal_runs_test vmxuninstaller_runs 420)
 # The cases of most worth again with the self-drawn terminal back end, so
 # that every drawing line of the macOS programs runs here.
 if(TARGET vmxuninstaller_runs_ansi)
-  vmx_add_gtest(vmxuninstaller_removal_runs_ansi_test
-    SOURCES removal_runs_test.cpp ${CMAKE_SOURCE_DIR}/tests/upkeep/update_server.cpp
-    LIBS vmx_upkeep_test_support nlohmann_json::nlohmann_json
-    NETNS TIMEOUT 300)
-  add_dependencies(vmxuninstaller_removal_runs_ansi_test vmxuninstaller_runs_ansi
-                   upkeep_test_certs)
-  target_include_directories(vmxuninstaller_removal_runs_ansi_test PRIVATE
-    ${CMAKE_SOURCE_DIR}/tests/upkeep)
-  target_compile_definitions(vmxuninstaller_removal_runs_ansi_test PRIVATE
-    VMX_SELF_DRAWN_RUNS VMX_CARSIM_PROGRAM="$<TARGET_FILE:vmxuninstaller_runs_ansi>"
-    ${VMX_RUNS_DEFINITIONS})
+  vmx_removal_runs_test(vmxuninstaller_removal_runs_ansi_test vmxuninstaller_runs_ansi 300
+                        VMX_SELF_DRAWN_RUNS)
 endif()
