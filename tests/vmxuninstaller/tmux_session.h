@@ -57,7 +57,12 @@ class TmuxSession {
       args.push_back("-e");
       args.push_back(e);
     }
-    args.push_back(command + "\nprintf '\\n" + kExitMark + "%s\\n' \"$?\"; printf '" + kModesMark +
+    // Under Wine the console host, a process of its own, gives the terminal
+    // its modes back after the program has ended: up to 5 s are allowed for
+    // that before the modes are read.
+    args.push_back(command + "\nprintf '\\n" + kExitMark + "%s\\n' \"$?\"; " +
+                   "for i in $(seq 50); do stty -a | grep -q -e -icanon -e '-echo ' || break; " +
+                   "sleep 0.1; done; printf '" + kModesMark +
                    "'; stty -a | tr '\\n' ' '; echo; exec sleep 3600");
     int status = -1;
     tmux(args, &status);
