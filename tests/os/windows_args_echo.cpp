@@ -4,9 +4,9 @@
 // "--leave-holder" first starts a copy of itself that inherits stdout and
 // sleeps ("--sleep"), as a server left behind by a tool would, and prints
 // its process id. "--sleep-ms N" prints "asleep" and sleeps N ms, holding
-// its own program file as a server does. "--replace-self FILE" puts FILE's bytes in place of this
-// running program as a self-update does; "--remove-replaced" does what the
-// next start does.
+// its own program file as a server does. "--replace-self FILE" puts FILE's
+// bytes in place of this running program as a self-update does;
+// "--remove-replaced" does what the next start does.
 #include <windows.h>
 
 #include <cwchar>
