@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "adb/client.h"
-#include "os/files.h"
+#include "os/tree_removal.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/app.h"
@@ -14,6 +14,8 @@
 
 namespace vmx {
 namespace {
+
+constexpr std::chrono::milliseconds kWorkspaceRemovalLimit{5000};
 
 std::mutex stateMutex;
 BannerState state;
@@ -111,7 +113,9 @@ void ShowInfoBanner(const std::string& txt, int64_t level) {
     sleepFor(std::chrono::seconds(2));
   }
   // Only that directory goes: a link there, or inside, is never followed.
-  if (!tmpDirPath.empty()) (void)os::removeDirectoryTree(tmpDirPath);
+  // The server may still be exiting after the wait, and on Windows its
+  // program file stays until it has; a few seconds more are enough.
+  if (!tmpDirPath.empty()) (void)os::removeDirectoryTreeWithin(tmpDirPath, kWorkspaceRemovalLimit);
   std::string message = txt;
   if (gError != 0 && (gError < 8000 || gError > 8999)) {
     message += "\nERROR: " + std::to_string(gError);

@@ -3,9 +3,10 @@
 // stderr, and its own path when asked; exits with the code "exit=N" names.
 // "--leave-holder" first starts a copy of itself that inherits stdout and
 // sleeps ("--sleep"), as a server left behind by a tool would, and prints
-// its process id. "--replace-self FILE" puts FILE's bytes in place of this
-// running program as a self-update does; "--remove-replaced" does what the
-// next start does.
+// its process id. "--sleep-ms N" prints "asleep" and sleeps N ms, holding
+// its own program file as a server does. "--replace-self FILE" puts FILE's
+// bytes in place of this running program as a self-update does;
+// "--remove-replaced" does what the next start does.
 #include <windows.h>
 
 #include <cwchar>
@@ -53,6 +54,11 @@ void leaveHolder() {
 int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--sleep") {
     Sleep(30000);
+    return 0;
+  }
+  if (argc == 3 && std::wstring(argv[1]) == L"--sleep-ms") {
+    put(STD_OUTPUT_HANDLE, "asleep\n");
+    Sleep(static_cast<DWORD>(std::wcstol(argv[2], nullptr, 10)));
     return 0;
   }
   if (argc == 3 && std::wstring(argv[1]) == L"--replace-self") {

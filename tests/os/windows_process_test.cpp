@@ -6,7 +6,9 @@
 #include <chrono>
 
 #include "os/executable_file.h"
+#include "os/files.h"
 #include "os/process.h"
+#include "os/tree_removal.h"
 #include "os/windows/system_dlls.h"
 #include "os/windows/wide.h"
 #include "windows_support.h"
@@ -135,6 +137,74 @@ TEST(WindowsProcess, ARunningProgramIsReplacedAndItsBackupGoesAtTheNextStart) {
   EXPECT_EQ(out.exitStatus, 0);
   EXPECT_EQ(GetFileAttributesW(os::win::widen(exe + ".bak").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+}
+
+// A server that was asked to exit still holds its program file for a while,
+// and Windows deletes no file of a running program: the workspace goes once
+// the server is gone, and removal gives up within its limit when it never is.
+TEST(WindowsProcess, AWorkspaceHeldByARunningProgramGoesOnceItHasExited) {
+  struct Case {
+    const char* what;
+    int runsMs;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"the server exits a second later", 1000, true},
+      {"the server outlives the limit", 30000, false},
+  };
+  const auto limit = std::chrono::seconds(4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vmxtest::UserFolder folder;
+    const std::string ws = folder / "velmorix_uninst_tmp";
+    ASSERT_TRUE(os::makeDirectory(ws, 0700));
+    const std::string server = ws + "\\adb.exe";
+    ASSERT_TRUE(CopyFileW(os::win::widen(vmxtest::programFolder() + kEcho).c_str(),
+                          os::win::widen(server).c_str(), FALSE));
+    ASSERT_TRUE(vmxtest::writeFile(ws + "\\testkey.k5", "key"));
+
+    // Started with its stdout on a pipe, so that it is known to run before
+    // the removal begins.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    std::wstring line =
+        L"\"" + os::win::widen(server) + L"\" --sleep-ms " + std::to_wstring(c.runsMs);
+    PROCESS_INFORMATION pi{};
+    BOOL ran = CreateProcessW(os::win::widen(server).c_str(), line.data(), nullptr, nullptr, TRUE,
+                              0, nullptr, nullptr, &si, &pi);
+    CloseHandle(writeEnd);
+    ASSERT_TRUE(ran);
+    CloseHandle(pi.hThread);
+    char said[7] = {};
+    DWORD got = 0;
+    ReadFile(readEnd, said, sizeof said, &got, nullptr);
+    CloseHandle(readEnd);
+    EXPECT_EQ(std::string(said, got), "asleep\n");
+
+    // One try, as right after the closing wait: the running program stays.
+    EXPECT_FALSE(os::removeDirectoryTree(ws + "/"));
+    EXPECT_TRUE(os::pathExists(server));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(os::removeDirectoryTreeWithin(ws + "/", limit), c.removed);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(!os::pathExists(ws), c.removed);
+    EXPECT_LT(took, limit + std::chrono::seconds(1));
+    if (!c.removed) {
+      EXPECT_GE(took, limit);
+    }
+
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hProcess);
+  }
 }
 
 TEST(WindowsProcess, WhatCannotRunSaysWhy) {
