@@ -8,44 +8,16 @@
 # modes as they were.
 set -u
 demo=$1
-socket=""
-runs=0
-work=$(mktemp -d)
-trap '[ -n "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-trimmed() { sed 's/ *$//' "$1"; }
-
-pane() { tmux -S "$socket" capture-pane -p "$@" -t demo; }
+. "$(dirname "$0")/pane_checks.sh"
 
 # start COLUMNS ROWS [ARGS...]: the demo in a fresh pane. When it ends, the
 # shell shows its status and the terminal's modes.
 start() {
   local w=$1 h=$2
   shift 2
-  [ -n "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null
-  runs=$((runs + 1))
-  socket="$work/tmux-$runs"
-  tmux -u -S "$socket" -f /dev/null set -g default-terminal tmux-256color \; \
-    new-session -d -s demo -x "$w" -y "$h" \
-    "stty -a >$work/modes-before-$runs; sleep 0.3; $demo $*; echo EXIT=\$?; stty -a >$work/modes-after-$runs; sleep 60"
-  # Everything sent to the terminal, escape sequences included.
-  tmux -S "$socket" pipe-pane -t demo "cat >$work/raw-$runs"
-}
-
-# wait_for TEXT: until the pane shows TEXT (15 s at most).
-wait_for() {
-  for _ in $(seq 150); do
-    pane | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the pane never showed '$1'"
-  pane | sed -n '1,5p;$p'
-  return 1
+  open_pane "$w" "$h" \
+    "stty -a >$work/modes-before-$((runs + 1)); sleep 0.3; $demo $*; echo EXIT=\$?; stty -a >$work/modes-after-$((runs + 1)); sleep 60" \
+    -u -f /dev/null set -g default-terminal tmux-256color ';'
 }
 
 # same_as_headless COLUMNS ROWS: the pane holds exactly the headless drawing

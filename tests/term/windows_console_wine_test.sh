@@ -8,20 +8,7 @@ set -u
 # The runner under Wine (the build's emulator) is every word before the exe.
 demo=${!#}
 run=("${@:1:$#-1}")
-socket=""
-runs=0
-work=$(mktemp -d)
-trap '[ -n "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# Rows without trailing blanks (and without the CR a Windows program ends lines with).
-trimmed() { sed 's/\r$//; s/ *$//' "$1"; }
-
-pane() { tmux -S "$socket" capture-pane -p "$@" -t demo; }
+. "$(dirname "$0")/pane_checks.sh"
 
 # sgr_before TEXT: the last colour set before TEXT on its row of the pane
 # (tmux writes one SGR per change of colour).
@@ -34,25 +21,7 @@ sgr_before() {
 start() {
   local w=$1 h=$2
   shift 2
-  # A server of its own each time: one just told to end may still hold a socket.
-  [ -n "$socket" ] && tmux -S "$socket" kill-server 2>/dev/null
-  runs=$((runs + 1))
-  socket="$work/tmux-$runs"
-  tmux -S "$socket" new-session -d -s demo -x "$w" -y "$h" \
-    "sleep 0.5; ${run[*]} $demo $*; echo EXIT=\$?; sleep 60"
-  # Everything the console sends to the terminal, escape sequences included.
-  tmux -S "$socket" pipe-pane -t demo "cat >$work/raw-$runs"
-}
-
-# wait_for TEXT: until the pane shows TEXT (15 s at most).
-wait_for() {
-  for _ in $(seq 150); do
-    pane | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the pane never showed '$1'"
-  pane | sed -n '1,5p;$p'
-  return 1
+  open_pane "$w" "$h" "sleep 0.5; ${run[*]} $demo $*; echo EXIT=\$?; sleep 60"
 }
 
 # clean_exit STATUS: the pane holds the shell again: the status line and
