@@ -17,6 +17,5 @@ void sleepFor(std::chrono::milliseconds d) {
 }
 
 void setTimeDivisor(int d) { divisor.store(d > 0 ? d : 1); }
-int timeDivisor() { return divisor.load(); }
 
 }  // namespace vmx

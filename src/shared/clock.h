@@ -10,6 +10,5 @@ namespace vmx {
 void sleepFor(std::chrono::milliseconds d);
 
 void setTimeDivisor(int divisor);
-int timeDivisor();
 
 }  // namespace vmx

@@ -13,12 +13,10 @@ class Box : public Primitive {
   using DrawFunc = std::function<void(Screen&, int x, int y, int w, int h)>;
 
   void setDrawFunc(DrawFunc f) { drawFunc_ = std::move(f); }
-  void setBackground(Color c) { background_ = c; }
   void draw(Screen& screen) override;
 
  private:
   DrawFunc drawFunc_;
-  Color background_ = colors::black;
 };
 
 }  // namespace term

@@ -121,7 +121,7 @@ void Grid::draw(Screen& screen) {
   for (int y = rect_.y; y < rect_.y + rect_.h; ++y) {
     for (int x = rect_.x; x < rect_.x + rect_.w; ++x) {
       unsigned m = mask[size_t(y - rect_.y) * size_t(rect_.w) + size_t(x - rect_.x)];
-      if (m) screen.set(x, y, Cell{borderChar(m), borderColor_, colors::black});
+      if (m) screen.set(x, y, Cell{borderChar(m), colors::white, colors::black});
     }
   }
 }

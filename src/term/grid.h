@@ -15,7 +15,6 @@ class Grid : public Primitive {
   void setRows(std::vector<int> rows) { rows_ = std::move(rows); }
   void setColumns(std::vector<int> columns) { columns_ = std::move(columns); }
   void setBorders(bool on) { borders_ = on; }
-  void setBorderColor(Color c) { borderColor_ = c; }
 
   // Minimum grid sizes below which the item is hidden (0: always shown).
   void addItem(std::shared_ptr<Primitive> item, int row, int column, int rowSpan, int colSpan,
@@ -36,7 +35,6 @@ class Grid : public Primitive {
   std::vector<int> rows_;
   std::vector<int> columns_;
   bool borders_ = false;
-  Color borderColor_ = colors::white;
   std::vector<Item> items_;
 };
 

@@ -28,10 +28,6 @@ void Pages::removePage(const std::string& name) {
   std::erase_if(pages_, [&](const Page& p) { return p.name == name; });
 }
 
-void Pages::showPage(const std::string& name) {
-  if (Page* p = find(name)) p->visible = true;
-}
-
 void Pages::hidePage(const std::string& name) {
   if (Page* p = find(name)) p->visible = false;
 }
@@ -43,10 +39,6 @@ void Pages::sendToFront(const std::string& name) {
   Page moved = std::move(*it);
   pages_.erase(it);
   pages_.push_back(std::move(moved));
-}
-
-bool Pages::hasPage(const std::string& name) const {
-  return find(name) != nullptr;
 }
 
 bool Pages::isVisible(const std::string& name) const {
@@ -63,13 +55,6 @@ std::vector<std::string> Pages::pageNames() const {
   std::vector<std::string> names;
   for (const auto& p : pages_) names.push_back(p.name);
   return names;
-}
-
-std::string Pages::frontPage() const {
-  for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
-    if (it->visible) return it->name;
-  }
-  return {};
 }
 
 void Pages::draw(Screen& screen) {

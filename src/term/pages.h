@@ -15,15 +15,12 @@ class Pages : public Primitive {
   // Replaces a page of the same name. `resize`: the page fills the stack's area.
   void addPage(const std::string& name, std::shared_ptr<Primitive> page, bool resize, bool visible);
   void removePage(const std::string& name);
-  void showPage(const std::string& name);
   void hidePage(const std::string& name);
   void sendToFront(const std::string& name);
 
-  bool hasPage(const std::string& name) const;
   bool isVisible(const std::string& name) const;
   std::shared_ptr<Primitive> page(const std::string& name) const;
   std::vector<std::string> pageNames() const;
-  std::string frontPage() const;  // last visible page, or empty
 
   void draw(Screen& screen) override;
   bool handleKey(const KeyEvent& k) override;

@@ -18,9 +18,8 @@ namespace vmx {
 // The embedded archive's bytes.
 std::span<const unsigned char> embeddedToolBundle();
 
-// The archive for a host label. Each build carries its own host's archive
-// only (bundle_macarm, bundle_macintel, bundle_winintel or bundle_linux64 by
-// the build), so every other label gets an empty span.
+// The archive for a host label. Each build carries the archive of the host
+// it was built for alone, so every other label gets an empty span.
 std::span<const unsigned char> toolBundleFor(const std::string& hostLabel);
 
 }  // namespace vmx
