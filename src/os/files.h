@@ -28,7 +28,8 @@ class File {
   // A new file that nobody else can have prepared: fails when anything,
   // even a dangling symbolic link, is already at `path`. Read and write
   // access, permission bits `mode` as setMode gives them (a file that
-  // others could write is a failure).
+  // others could write, beside a program they could not replace, is a
+  // failure).
   static File createExclusive(const std::string& path, unsigned mode);
 
   bool isOpen() const { return fd_ >= 0; }
@@ -47,7 +48,8 @@ class File {
   File reopenForReading(const std::string& path) const;
   // Permission bits `mode`; where the file system keeps none of its own
   // (FAT, exFAT), the bits it reports are accepted unless they let group or
-  // others write where `mode` does not.
+  // others write where `mode` does not while nobody else may replace the
+  // running program (os/folder_trust.h).
   bool setMode(unsigned mode);
   bool sync();
   // Closes now; false when the system reports an error on close.
@@ -66,14 +68,15 @@ bool removeFile(const std::string& path);
 // names; not a directory). True when nothing is there afterwards.
 bool removeEntryIfPresent(const std::string& path);
 
-// Makes `path` a directory that only the running user can change: created
-// with mode 0700, or, when something is there already, accepted only if it
-// is a real directory (not a link) owned by the running user; its mode is
-// then set to 0700 (as File::setMode: a file system without modes of its
-// own is accepted when nobody else may write there) and every entry in it
+// Makes `path` a directory that nobody else can change unless they can
+// replace the running program as well (os/folder_trust.h): created with
+// mode 0700, or, when something is there already, accepted only if it is a
+// real directory (not a link) owned by the running user (or on a volume
+// that keeps no owners); its mode is then set to 0700 and every entry in it
 // that belongs to someone else is removed, since such an entry may have
-// been planted while it was open to others. False when it cannot be made
-// so.
+// been planted while it was open to others. A file system without modes of
+// its own may leave it open to others: accepted only where they may
+// replace the program too. False when it cannot be made so.
 bool preparePrivateDirectory(const std::string& path);
 
 // Removes the directory at `path` (a trailing "/" allowed) with everything in

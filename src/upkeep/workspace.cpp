@@ -33,7 +33,8 @@ int CheckWritePermission() {
 
   std::string workspace = workspacePathFor(*exe);
   // It will hold programs that we run and the libraries they load: only a
-  // directory of our own that nobody else may change will do.
+  // directory of our own that nobody else may change will do, unless they
+  // may replace this program itself as well (a stick open to everyone).
   if (!os::preparePrivateDirectory(workspace)) return fail(8010);
 
   std::string testFile = workspace + kWriteTestFile;

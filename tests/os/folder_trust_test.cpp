@@ -1,5 +1,5 @@
-// The decision over a folder already at the workspace path, with the values
-// Windows reports: the same table runs on every host.
+// The decisions over the workspace and the files made in it, with the
+// values each system reports: the same tables run on every host.
 #include "os/folder_trust.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,15 @@ namespace {
 constexpr uint32_t kNtfs = 0x03E706FF;
 constexpr uint32_t kFat = 0x00000006;
 constexpr uint32_t kExfat = 0x00000006;
+
+// Mount flags as macOS's statfs reports them: an APFS volume, and a FAT or
+// exFAT stick as the system mounts it (nosuid, nodev, noowners).
+constexpr uint64_t kMacLocal = 0x00001000;
+constexpr uint64_t kMacJournaled = 0x00800000;
+constexpr uint64_t kMacNoSuid = 0x00000008;
+constexpr uint64_t kMacNoDev = 0x00000010;
+constexpr uint64_t kApfs = kMacLocal | kMacJournaled;
+constexpr uint64_t kMacStick = kMacLocal | kMacNoSuid | kMacNoDev | kMountIgnoresOwnership;
 
 const std::string kUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
 const std::string kOtherUser = "S-1-5-21-1004336348-1177238915-682003330-1002";
@@ -31,59 +40,251 @@ Account tokenWithAdministrators(uint32_t attributes) {
   return {kUser, {{"S-1-1-0", kEnabled}, {kAdministrators, attributes}, {kUsers, kEnabled}}};
 }
 
-TEST(FolderTrust, ByOwnerTokenAndVolume) {
+// A Windows folder or file as its handle reports it: no permission bits.
+EntryFacts winFolder(std::optional<std::string> owner, bool reparsePoint = false) {
+  EntryFacts e;
+  e.directory = true;
+  e.link = reparsePoint;
+  e.owner = std::move(owner);
+  return e;
+}
+
+EntryFacts winFile(std::optional<std::string> owner) {
+  EntryFacts e;
+  e.owner = std::move(owner);
+  return e;
+}
+
+// The program's folder on a Windows volume.
+ProgramFacts winProgram(uint32_t volumeFlags) {
+  ProgramFacts p;
+  p.folder = winFolder(std::nullopt);
+  p.volume = windowsVolume(volumeFlags);
+  return p;
+}
+
+TEST(FolderTrust, WindowsByOwnerTokenAndVolume) {
   struct Case {
     const char* what;
-    FolderFacts folder;
+    EntryFacts folder;
+    uint32_t volumeFlags;
     Account me;
     FolderTrust expected;
   };
   const Account plain = {kUser, {{"S-1-1-0", kEnabled}, {kUsers, kEnabled}}};
   const Case cases[] = {
-      {"the user's own folder", {kNtfs, true, false, kUser}, plain, FolderTrust::own},
-      {"left by an elevated run, now a normal run",
-       {kNtfs, true, false, kAdministrators},
-       tokenWithAdministrators(kDenyOnly),
-       FolderTrust::own},
-      {"left by an elevated run, elevated again",
-       {kNtfs, true, false, kAdministrators},
-       tokenWithAdministrators(kEnabled),
-       FolderTrust::own},
-      {"a group the token holds but has disabled",
-       {kNtfs, true, false, kAdministrators},
-       tokenWithAdministrators(kDisabled),
+      {"the user's own folder", winFolder(kUser), kNtfs, plain, FolderTrust::own},
+      {"left by an elevated run, now a normal run", winFolder(kAdministrators), kNtfs,
+       tokenWithAdministrators(kDenyOnly), FolderTrust::own},
+      {"left by an elevated run, elevated again", winFolder(kAdministrators), kNtfs,
+       tokenWithAdministrators(kEnabled), FolderTrust::own},
+      {"a group the token holds but has disabled", winFolder(kAdministrators), kNtfs,
+       tokenWithAdministrators(kDisabled), FolderTrust::foreignOwner},
+      {"Administrators, for a user who is none", winFolder(kAdministrators), kNtfs, plain,
        FolderTrust::foreignOwner},
-      {"Administrators, for a user who is none",
-       {kNtfs, true, false, kAdministrators},
-       plain,
-       FolderTrust::foreignOwner},
-      {"another user's folder", {kNtfs, true, false, kOtherUser}, plain, FolderTrust::foreignOwner},
-      {"a group the user is not in",
-       {kNtfs, true, false, kBackupOperators},
-       tokenWithAdministrators(kDenyOnly),
-       FolderTrust::foreignOwner},
-      {"no owner on record on NTFS",
-       {kNtfs, true, false, std::nullopt},
-       plain,
+      {"another user's folder", winFolder(kOtherUser), kNtfs, plain, FolderTrust::foreignOwner},
+      {"a group the user is not in", winFolder(kBackupOperators), kNtfs,
+       tokenWithAdministrators(kDenyOnly), FolderTrust::foreignOwner},
+      {"no owner on record on NTFS", winFolder(std::nullopt), kNtfs, plain,
        FolderTrust::unknownOwner},
-      {"an empty owner on NTFS", {kNtfs, true, false, ""}, {"", {}}, FolderTrust::unknownOwner},
-      {"a junction the user made", {kNtfs, true, true, kUser}, plain, FolderTrust::notAFolder},
-      {"a file", {kNtfs, false, false, kUser}, plain, FolderTrust::notAFolder},
-      {"a folder on a FAT stick", {kFat, true, false, std::nullopt}, plain, FolderTrust::noAcls},
-      {"a folder on an exFAT stick, whatever owner is shown",
-       {kExfat, true, false, kOtherUser},
-       plain,
-       FolderTrust::noAcls},
-      {"a file on a FAT stick", {kFat, false, false, std::nullopt}, plain, FolderTrust::notAFolder},
-      {"a reparse point on a volume without ACLs",
-       {kFat, true, true, std::nullopt},
-       plain,
+      {"an empty owner on NTFS", winFolder(""), kNtfs, {"", {}}, FolderTrust::unknownOwner},
+      {"a junction the user made", winFolder(kUser, true), kNtfs, plain, FolderTrust::notAFolder},
+      {"a file", winFile(kUser), kNtfs, plain, FolderTrust::notAFolder},
+      {"a folder on a FAT stick", winFolder(std::nullopt), kFat, plain, FolderTrust::ownerless},
+      {"a folder on an exFAT stick, whatever owner is shown", winFolder(kOtherUser), kExfat, plain,
+       FolderTrust::ownerless},
+      {"a file on a FAT stick", winFile(std::nullopt), kFat, plain, FolderTrust::notAFolder},
+      {"a reparse point on a volume without ACLs", winFolder(std::nullopt, true), kFat, plain,
        FolderTrust::notAFolder},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(judgeFolder(c.folder, c.me), c.expected);
+    // The workspace lies beside the program, on its volume.
+    EXPECT_EQ(
+        judgeWorkspace(c.folder, windowsVolume(c.volumeFlags), winProgram(c.volumeFlags), c.me),
+        c.expected);
   }
+}
+
+// ---- POSIX: user ids, modes, and whether the volume keeps owners ----------
+
+const Account kMe = {"1000", {}};
+const Account kRoot = {"0", {}};
+
+EntryFacts posixEntry(const std::string& owner, unsigned mode, bool directory = true) {
+  EntryFacts e;
+  e.directory = directory;
+  e.owner = owner;
+  e.mode = mode;
+  return e;
+}
+
+// A symbolic link as lstat shows it, whatever it leads to.
+EntryFacts posixLink(const std::string& owner) {
+  EntryFacts e = posixEntry(owner, 0777, false);
+  e.link = true;
+  return e;
+}
+
+struct Place {
+  EntryFacts file;
+  EntryFacts folder;
+  uint64_t macFlags = kApfs;  // Linux reports none: as a volume that keeps owners
+};
+
+ProgramFacts program(const Place& place) {
+  ProgramFacts p;
+  p.file = place.file;
+  p.folder = place.folder;
+  p.volume = macVolume(place.macFlags);
+  return p;
+}
+
+// A program whose file could not be examined, in `folder`.
+ProgramFacts programIn(const EntryFacts& folder) {
+  ProgramFacts p;
+  p.folder = folder;
+  return p;
+}
+
+// Where programs are started from, as stat shows them to the user 1000.
+const Place kHome = {posixEntry("1000", 0755, false), posixEntry("1000", 0755)};
+const Place kPrivateHome = {posixEntry("1000", 0700, false), posixEntry("1000", 0700)};
+// A desktop's automount for its user (uid=1000, umask=022), fusefat's
+// default, and exfat-fuse's default (everyone may write).
+const Place kDesktopStick = {posixEntry("1000", 0755, false), posixEntry("1000", 0755)};
+const Place kFusefatStick = {posixEntry("1000", 0700, false), posixEntry("1000", 0700)};
+const Place kOpenStick = {posixEntry("1000", 0777, false), posixEntry("1000", 0777)};
+const Place kGroupStick = {posixEntry("1000", 0775, false), posixEntry("1000", 0775)};
+// A Mac's FAT or exFAT stick: the caller's (to root, the volume's), 0777.
+const Place kMacStickPlace = {posixEntry("1000", 0777, false), posixEntry("1000", 0777), kMacStick};
+const Place kMacStickToRoot = {posixEntry("501", 0777, false), posixEntry("501", 0777), kMacStick};
+// A shared folder like /tmp, with the user's program or another's.
+const Place kShared = {posixEntry("1000", 0755, false), posixEntry("0", 01777)};
+const Place kSharedOthers = {posixEntry("1001", 0755, false), posixEntry("0", 01777)};
+const Place kSharedNotSticky = {posixEntry("1000", 0755, false), posixEntry("0", 0777)};
+// A program file everyone may write, in the user's own folder.
+const Place kOpenProgramAtHome = {posixEntry("1000", 0777, false), posixEntry("1000", 0755)};
+
+TEST(FolderTrust, WorkspaceNoMoreExposedThanTheProgram) {
+  struct Case {
+    const char* what;
+    Place program;
+    EntryFacts workspace;  // after its mode was set to 0700 where that holds
+    uint64_t workspaceMacFlags;
+    Account me;
+    FolderTrust expected;
+  };
+  const Case cases[] = {
+      {"made private in the user's folder", kHome, posixEntry("1000", 0700), kApfs, kMe,
+       FolderTrust::own},
+      {"left open in the user's folder by a mount that ignores chmod", kHome,
+       posixEntry("1000", 0777), kApfs, kMe, FolderTrust::exposed},
+      {"group-writable in the user's folder", kHome, posixEntry("1000", 0770), kApfs, kMe,
+       FolderTrust::exposed},
+      {"open, in a folder nobody else may even read", kPrivateHome, posixEntry("1000", 0777), kApfs,
+       kMe, FolderTrust::exposed},
+      {"a Mac stick mounted where the workspace of a program at home goes", kHome,
+       posixEntry("1000", 0777), kMacStick, kMe, FolderTrust::exposed},
+      {"another user's, in the user's folder", kHome, posixEntry("1001", 0700), kApfs, kMe,
+       FolderTrust::foreignOwner},
+      {"root's, for a user", kHome, posixEntry("0", 0700), kApfs, kMe, FolderTrust::foreignOwner},
+      {"a link", kHome, posixLink("1000"), kApfs, kMe, FolderTrust::notAFolder},
+      {"a file", kHome, posixEntry("1000", 0600, false), kApfs, kMe, FolderTrust::notAFolder},
+
+      {"a desktop's stick", kDesktopStick, posixEntry("1000", 0755), kApfs, kMe, FolderTrust::own},
+      {"fusefat's stick", kFusefatStick, posixEntry("1000", 0700), kApfs, kMe, FolderTrust::own},
+      {"a stick open to everyone, the program too", kOpenStick, posixEntry("1000", 0777), kApfs,
+       kMe, FolderTrust::own},
+      {"a stick its group may write, the program too", kGroupStick, posixEntry("1000", 0775), kApfs,
+       kMe, FolderTrust::own},
+      {"a stick open to everyone, mounted by root for nobody in particular", kOpenStick,
+       posixEntry("0", 0777), kApfs, kMe, FolderTrust::foreignOwner},
+      {"a link on a stick open to everyone", kOpenStick, posixLink("1000"), kApfs, kMe,
+       FolderTrust::notAFolder},
+
+      {"a Mac's stick", kMacStickPlace, posixEntry("1000", 0777), kMacStick, kMe,
+       FolderTrust::ownerless},
+      {"a Mac's stick under sudo, shown as the volume's owner", kMacStickToRoot,
+       posixEntry("501", 0777), kMacStick, kRoot, FolderTrust::ownerless},
+      {"a file on a Mac's stick", kMacStickPlace, posixEntry("1000", 0777, false), kMacStick, kMe,
+       FolderTrust::notAFolder},
+      {"a link on a Mac's stick", kMacStickPlace, posixLink("1000"), kMacStick, kMe,
+       FolderTrust::notAFolder},
+
+      // Others may not move the user's program out of a sticky folder.
+      {"open, in a sticky folder beside the user's program", kShared, posixEntry("1000", 0777),
+       kApfs, kMe, FolderTrust::exposed},
+      {"open, in a sticky folder beside another user's program", kSharedOthers,
+       posixEntry("1000", 0777), kApfs, kMe, FolderTrust::own},
+      {"open, in a folder everyone may write", kSharedNotSticky, posixEntry("1000", 0777), kApfs,
+       kMe, FolderTrust::own},
+      {"open, beside a program everyone may write", kOpenProgramAtHome, posixEntry("1000", 0777),
+       kApfs, kMe, FolderTrust::own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(judgeWorkspace(c.workspace, macVolume(c.workspaceMacFlags), program(c.program), c.me),
+              c.expected);
+  }
+}
+
+TEST(FolderTrust, WhatCannotBeExaminedCountsAsNobodyElses) {
+  const EntryFacts open = posixEntry("1000", 0777);
+  const ProgramFacts nothing;
+  EXPECT_EQ(judgeWorkspace(open, {}, nothing, kMe), FolderTrust::exposed);
+  // Without its file, a sticky folder is weighed as the user's program's.
+  EXPECT_EQ(judgeWorkspace(open, {}, programIn(posixEntry("0", 01777)), kMe), FolderTrust::exposed);
+  // Anyone may put a program where anyone may write.
+  EXPECT_EQ(judgeWorkspace(open, {}, programIn(posixEntry("0", 0777)), kMe), FolderTrust::own);
+  // A program on a Windows stick whose folder could not be opened.
+  EXPECT_EQ(judgeWorkspace(winFolder(std::nullopt), windowsVolume(kFat), nothing, {kUser, {}}),
+            FolderTrust::exposed);
+}
+
+TEST(FolderTrust, FilesMadeInTheWorkspace) {
+  struct Case {
+    const char* what;
+    Place program;
+    unsigned wanted;
+    unsigned reported;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a tool, as asked", kHome, 0700, 0700, true},
+      {"the write test others may read", kHome, 0600, 0644, true},
+      {"a tool others may write, beside a private program", kHome, 0700, 0777, false},
+      {"a download its group may write, beside a private program", kHome, 0600, 0660, false},
+      {"a new build keeping the old one's modes", kHome, 0755, 0755, true},
+      {"a new build its group may write, where the old one was not", kHome, 0755, 0775, false},
+      {"a new build as group-writable as the old one", kGroupStick, 0775, 0775, true},
+      {"a tool on a stick open to everyone", kOpenStick, 0700, 0777, true},
+      {"a tool on a stick its group may write", kGroupStick, 0700, 0775, true},
+      {"a tool on a Mac's stick", kMacStickPlace, 0700, 0777, true},
+      {"a tool others may write, in a sticky folder beside the user's program", kShared, 0700, 0777,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(modeAccepted(c.reported, c.wanted, program(c.program), kMe), c.accepted);
+  }
+}
+
+TEST(FolderTrust, VolumesThatKeepNoOwners) {
+  EXPECT_TRUE(windowsVolume(kNtfs).keepsOwners);
+  EXPECT_FALSE(windowsVolume(kFat).keepsOwners);
+  EXPECT_FALSE(windowsVolume(kExfat).keepsOwners);
+  EXPECT_TRUE(macVolume(kApfs).keepsOwners);
+  EXPECT_FALSE(macVolume(kMacStick).keepsOwners);
+  // A Windows stick beside a Windows program on it is used as it is; the
+  // same folder beside a program on NTFS (a stick mounted into a folder,
+  // which a reparse point refuses first anyway) is not.
+  EXPECT_EQ(
+      judgeWorkspace(winFolder(std::nullopt), windowsVolume(kFat), winProgram(kFat), {kUser, {}}),
+      FolderTrust::ownerless);
+  EXPECT_EQ(
+      judgeWorkspace(winFolder(std::nullopt), windowsVolume(kFat), winProgram(kNtfs), {kUser, {}}),
+      FolderTrust::exposed);
 }
 
 }  // namespace

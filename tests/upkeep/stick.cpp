@@ -38,8 +38,8 @@ bool haveProgram(const char* name) {
 
 }  // namespace
 
-Stick::Stick(StickFs fs, const std::string& options)
-    : image_(dir_ / "stick.img"), mountPoint_(dir_ / "stick") {
+Stick::Stick(StickFs fs, const std::string& options, const std::string& mountPoint)
+    : image_(dir_ / "stick.img"), mountPoint_(mountPoint.empty() ? dir_ / "stick" : mountPoint) {
   // Reachable by the other users a test runs the program as.
   chmod(dir_.path().c_str(), 0755);
   if (geteuid() != 0) {
@@ -55,7 +55,7 @@ Stick::Stick(StickFs fs, const std::string& options)
 }
 
 bool Stick::mount(StickFs fs, const std::string& options) {
-  mkdir(mountPoint_.c_str(), 0755);
+  madeMountPoint_ = mkdir(mountPoint_.c_str(), 0755) == 0;
   std::string out;
   const std::string opts = options.empty() ? "" : " -o '" + options + "'";
   if (fs == StickFs::fat) {
@@ -107,6 +107,7 @@ Stick::~Stick() {
   }
   // Freed at once, or as soon as the file system program lets go of it.
   if (!loop_.empty()) sh("losetup -d '" + loop_ + "'");
+  if (madeMountPoint_) rmdir(mountPoint_.c_str());
 }
 
 }  // namespace vmxtest

@@ -15,8 +15,9 @@ enum class StickFs { fat, exfat };
 class Stick {
  public:
   // `options`: the mount's own options, e.g. "umask=0" for a stick that
-  // every local user may write.
-  explicit Stick(StickFs fs, const std::string& options = "");
+  // every local user may write. `mountPoint`: where it is mounted, made
+  // for it and removed again; by default a folder of its own.
+  explicit Stick(StickFs fs, const std::string& options = "", const std::string& mountPoint = "");
   ~Stick();
   Stick(const Stick&) = delete;
   Stick& operator=(const Stick&) = delete;
@@ -35,6 +36,7 @@ class Stick {
   std::string loop_;
   std::string why_;
   bool mounted_ = false;
+  bool madeMountPoint_ = false;
 };
 
 }  // namespace vmxtest

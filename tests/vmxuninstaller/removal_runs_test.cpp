@@ -256,7 +256,11 @@ enum class Medium {
   disk,
   fatStick,
   exfatStick,      // mounted as a desktop does for its user
-  openExfatStick,  // every local user may write on it
+  openExfatStick,  // every local user may write on it (exfat-fuse's default)
+  openFatStick,    // shown as everyone's, chmod refused: as a Mac shows a stick
+  // The program in the user's own folder on the disk, an open exFAT stick
+  // mounted where its workspace goes.
+  openExfatWorkspace,
 };
 enum class Outcome {
   allStoreGone,    // every store-signed package removed for every user
@@ -413,11 +417,18 @@ class CarRun {
   // the stick cannot be mounted.
   void placeProgram() {
     program_ = dir_ / kProgramName;
-    if (c_.medium != Medium::disk) {
-      const bool fat = c_.medium == Medium::fatStick;
-      stick_ =
-          std::make_unique<vmxtest::Stick>(fat ? vmxtest::StickFs::fat : vmxtest::StickFs::exfat,
-                                           c_.medium == Medium::exfatStick ? "umask=022" : "");
+    if (c_.medium == Medium::openExfatWorkspace) {
+      // A folder of the user's own that others may read, as a home is.
+      ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+      stick_ = std::make_unique<vmxtest::Stick>(vmxtest::StickFs::exfat, "", workspace());
+      if (!stick_->unavailable().empty()) GTEST_SKIP() << stick_->unavailable();
+    } else if (c_.medium != Medium::disk) {
+      const bool fat = c_.medium == Medium::fatStick || c_.medium == Medium::openFatStick;
+      const char* options = c_.medium == Medium::exfatStick     ? "umask=022"
+                            : c_.medium == Medium::openFatStick ? "umask=0"
+                                                                : "";
+      stick_ = std::make_unique<vmxtest::Stick>(
+          fat ? vmxtest::StickFs::fat : vmxtest::StickFs::exfat, options);
       if (!stick_->unavailable().empty()) GTEST_SKIP() << stick_->unavailable();
       program_ = *stick_ / kProgramName;
       // Wine sees the stick as a drive of its own, as Windows would.
@@ -637,8 +648,13 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
   EXPECT_STREQ(colourName(promptBackground(colored[dialog->row])), colourName(c.colour))
       << colored[dialog->row];
 
-  // The banner came after the workspace was deleted.
-  EXPECT_FALSE(std::filesystem::exists(run.workspace()));
+  // The banner came after the workspace was deleted; one the program did
+  // not make is left as it was.
+  if (c.medium == Medium::openExfatWorkspace) {
+    EXPECT_EQ(vmxtest::listDir(run.workspace()), std::vector<std::string>{});
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(run.workspace()));
+  }
 
   if (c.consent == Consent::cancelAndWait) {
     // Left alone, the cancelled program ends by itself after its long wait.
@@ -650,7 +666,9 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     EXPECT_EQ(t.waitForExit(10s), std::optional<int>(0)) << t.capture();
   }
   expectTerminalGivenBack(t);
-  EXPECT_FALSE(std::filesystem::exists(run.workspace()));
+  if (c.medium != Medium::openExfatWorkspace) {
+    EXPECT_FALSE(std::filesystem::exists(run.workspace()));
+  }
 
   checkCar(c, run);
 
@@ -851,14 +869,34 @@ const Case kCases[] = {
      .update = Update::accept,
      .hosts = windowsToo,
      .medium = Medium::fatStick},
-    // Anyone could swap the tools there between the unpack and their start.
+    // Anyone could swap the tools there, but anyone could as well replace
+    // the program itself, which lies beside them.
     {.name = "ExfatStickThatEveryoneMayWrite",
+     .scenario = "classic",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .medium = Medium::openExfatStick},
+    {.name = "FatStickShownAsEveryonesAsOnAMac",
+     .scenario = "front_only",
+     .message = kFrontOnlyDone,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f"},
+     .hosts = windowsToo,
+     .medium = Medium::openFatStick},
+    // Nobody else may replace a program in the user's own folder: what it
+    // runs may not lie where anyone could swap it between unpack and start.
+    {.name = "WorkspaceThatEveryoneMayWriteBesideAPrivateProgram",
      .scenario = "classic",
      .message = kNoWorkspace,
      .error = 0,
      .colour = Colour::red,
      .outcome = Outcome::noCar,
-     .medium = Medium::openExfatStick},
+     .medium = Medium::openExfatWorkspace},
     {.name = "SmallWindowThenEnlarged",
      .scenario = "front_only",
      .message = kFrontOnlyDone,

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "os/folder_trust.h"
+#include "os/posix/trust_facts.h"
 #include "os/posix/unique_fd.h"
 
 namespace os {
@@ -18,17 +20,16 @@ namespace {
 // Deeper than any workspace: a tree past this is not ours to walk.
 constexpr int kMaxTreeDepth = 32;
 
-// Gives an open file or directory the mode `want`. FAT and exFAT keep no
-// Unix modes: the change is refused, or ignored and the modes set at mount
-// time reported. Those are kept as long as they let nobody else write where
-// `want` does not, which is what the modes are for here; judged by what the
-// file system reports afterwards, not by the change's answer.
-bool settleMode(int fd, mode_t want) {
+// Gives an open file or directory the mode `want` and reports the mode it
+// has afterwards. FAT and exFAT keep no Unix modes: the change is refused,
+// or ignored and the modes set at mount time reported, so what counts is
+// what the file system shows afterwards, not the change's answer.
+std::optional<unsigned> settledMode(int fd, mode_t want) {
   int changed = fchmod(fd, want);
   (void)changed;
   struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH) & ~want) == 0;
+  if (fstat(fd, &st) != 0) return std::nullopt;
+  return static_cast<unsigned>(st.st_mode & 07777);
 }
 
 std::string withoutTrailingSlashes(std::string path) {
@@ -138,7 +139,9 @@ File File::reopenForReading(const std::string& path) const {
 }
 
 bool File::setMode(unsigned mode) {
-  return fd_ >= 0 && settleMode(fd_, static_cast<mode_t>(mode));
+  if (fd_ < 0) return false;
+  const auto reported = settledMode(fd_, static_cast<mode_t>(mode));
+  return reported && modeAccepted(*reported, mode, programFacts(), currentAccount());
 }
 
 bool File::sync() {
@@ -189,16 +192,26 @@ bool preparePrivateDirectory(const std::string& rawPath) {
   UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.isOpen()) return false;
   struct stat st;
-  bool trusted = fstat(dir.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-                 settleMode(dir.get(), 0700);
-  if (!trusted) {
+  bool examined = fstat(dir.get(), &st) == 0;
+  // Root may change the mode of anyone's folder; only the user's own is.
+  if (examined && st.st_uid == geteuid()) {
+    // Judged below by the mode shown afterwards, as settledMode's are.
+    int changed = fchmod(dir.get(), 0700);
+    (void)changed;
+    examined = fstat(dir.get(), &st) == 0;
+  }
+  const FolderTrust trust = examined ? judgeWorkspace(entryFacts(st), volumeOf(dir.get()),
+                                                      programFacts(), currentAccount())
+                                     : FolderTrust::notAFolder;
+  if (trust != FolderTrust::own && trust != FolderTrust::ownerless) {
     // A folder just made on a file system that gives it to others (a
-    // stick every user may write) is not left behind; one with something
-    // in it by now stays.
+    // stick every user may write beside a program nobody else may
+    // replace) is not left behind; one with something in it by now stays.
     if (created) rmdir(path.c_str());
     return false;
   }
-  if (created) return true;
+  // Without owners, a planted entry cannot be told from the user's own.
+  if (created || trust == FolderTrust::ownerless) return true;
   auto names = entryNames(dir.get());
   if (!names) return false;
   for (const auto& name : *names) {

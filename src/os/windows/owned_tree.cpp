@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/folder_trust.h"
+#include "os/self_path.h"
 #include "os/windows/wide.h"
 
 namespace os::win {
@@ -148,6 +149,33 @@ Handle openNoFollow(const std::wstring& path, DWORD access, DWORD share) {
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+// The running program's folder, followed to where it really is: Windows
+// keeps no permission bits, and the workspace gets an ACL of its own where
+// the volume keeps ACLs, so the folder's volume is what the rules weigh.
+// What cannot be examined counts as a volume that keeps them.
+ProgramFacts programFacts() {
+  ProgramFacts program;
+  const auto exe = selfExecutablePath();
+  if (!exe) return program;
+  std::wstring folder = widen(*exe);
+  const size_t sep = folder.find_last_of(L"\\/");
+  if (sep == std::wstring::npos) return program;
+  // A drive's root keeps its separator: "C:" alone names the drive's working folder.
+  folder.resize(sep > 0 && folder[sep - 1] == L':' ? sep + 1 : sep);
+  Handle h(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  DWORD flags = 0;
+  if (!h.valid() ||
+      !GetVolumeInformationByHandleW(h.get(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+    return program;
+  EntryFacts found;
+  found.directory = true;
+  program.folder = found;
+  program.volume = windowsVolume(flags);
+  return program;
+}
+
 // What the object behind a handle opened by openNoFollow is, and its owner
 // when it has one that must be changed to the user: a real folder of the
 // current user's (or of a group the token holds), or not.
@@ -159,14 +187,14 @@ struct Judged {
 Judged judgeOpenFolder(HANDLE h, const CurrentAccount& me) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) return {};
-  FolderFacts folder;
+  EntryFacts folder;
   folder.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  folder.reparsePoint = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  folder.link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
   DWORD flags = 0;
   if (!GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
     return {};
-  folder.volumeFlags = flags;
-  if (flags & FILE_PERSISTENT_ACLS) {
+  const Volume volume = windowsVolume(flags);
+  if (volume.keepsOwners) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR rawSd = nullptr;
     if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
@@ -176,15 +204,17 @@ Judged judgeOpenFolder(HANDLE h, const CurrentAccount& me) {
     if (owner) folder.owner = sidText(owner);
   }
   const Account account = me.facts();
-  switch (judgeFolder(folder, account)) {
+  switch (judgeWorkspace(folder, volume, programFacts(), account)) {
     case FolderTrust::own:
       return {FolderCheck::ok, *folder.owner != account.user};
-    case FolderTrust::noAcls:
+    case FolderTrust::ownerless:
       return {FolderCheck::noAcls};
     case FolderTrust::notAFolder:
       return {FolderCheck::notAFolder};
     case FolderTrust::foreignOwner:
       return {FolderCheck::foreignOwner};
+    case FolderTrust::exposed:
+      return {FolderCheck::exposed};
     case FolderTrust::unknownOwner:
       break;
   }
@@ -231,7 +261,8 @@ bool preparePrivateFolder(const std::string& path) {
   CurrentAccount me = currentAccount();
   const Judged judged = judgeOpenFolder(dir.get(), me);
   // A stick's FAT or exFAT keeps no owners or ACLs: nothing to tighten and
-  // no owner to tell a planted entry by.
+  // no owner to tell a planted entry by; taken as it is where the program
+  // lies on such a volume too, so that anyone may replace it anyway.
   if (judged.check == FolderCheck::noAcls) return true;
   if (judged.check != FolderCheck::ok || (judged.ownerToChange && !mayChangeOwner)) return false;
   // SetSecurityInfo also passes the new entry down to what the folder

@@ -17,6 +17,7 @@ enum class FolderCheck {
   missing,       // nothing at the path
   notAFolder,    // a file, or a reparse point of any kind
   foreignOwner,  // a real folder that another account owns
+  exposed,       // on a volume without owners or ACLs, the program's not
   failed,        // could not be examined
 };
 
@@ -27,7 +28,8 @@ FolderCheck checkOwnFolder(const std::string& path);
 // an existing real folder that the user (or a group the user's token holds)
 // owns, which then becomes the user's with the owner-only ACL and loses
 // every entry owned by another account. On a volume that keeps no owners or
-// ACLs a real folder is taken as it is.
+// ACLs a real folder is taken as it is, where the program's folder is on
+// such a volume as well (os/folder_trust.h).
 bool preparePrivateFolder(const std::string& path);
 
 // Removes the entry at the path as itself (a reparse point is unlinked,
