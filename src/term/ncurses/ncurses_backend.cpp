@@ -8,8 +8,6 @@
 
 #include <curses.h>
 #include <langinfo.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -44,29 +42,20 @@ wchar_t printable(char32_t ch) {
 
 }  // namespace
 
-NcursesBackend::NcursesBackend() : input_(STDIN_FILENO) {}
-
 NcursesBackend::~NcursesBackend() {
   finish();
 }
 
 bool NcursesBackend::start(std::string* error) {
-  if (!wake_.ok()) {
-    *error = "cannot create the event loop's wake-up pipe";
-    return false;
-  }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *error = "standard input and output must be a terminal";
-    return false;
-  }
+  if (!session_.usable(error)) return false;
   if (!useUtf8Locale()) {
     *error = "no UTF-8 locale is available";
     return false;
   }
-  guard_ = std::make_unique<TerminalGuard>(wake_.writeFd());
+  session_.takeOver();
   SCREEN* s = newterm(nullptr, stdout, stdin);
   if (s == nullptr) {
-    guard_.reset();
+    session_.giveBack();
     *error = "cannot open the terminal (is TERM set to a known terminal?)";
     return false;
   }
@@ -79,8 +68,8 @@ bool NcursesBackend::start(std::string* error) {
     *error = "the terminal cannot position the cursor";
     return false;
   }
-  guard_->setRestoreSequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                             capability("rmcup"));
+  session_.setRestoreSequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                              capability("rmcup"));
   raw();
   noecho();
   nonl();
@@ -103,35 +92,23 @@ void NcursesBackend::finish() {
   if (!started_) return;
   started_ = false;
   curs_set(1);
+  // endwin() has put the modes back and left full-screen mode.
   endwin();
-  if (guard_) guard_->disarm();
-  guard_.reset();
+  session_.release();
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
 }
 
 void NcursesBackend::updateSize() {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    resize_term(ws.ws_row, ws.ws_col);
-  }
+  int columns = 0;
+  int rows = 0;
+  if (TerminalSession::windowSize(&columns, &rows)) resize_term(rows, columns);
   width_ = COLS;
   height_ = LINES;
 }
 
 Events NcursesBackend::waitEvents(bool block) {
-  Events events;
-  WakePipe::Ready ready = wake_.wait(input_.fd(), input_.timeoutMs(block));
-  if (ready.failed) {
-    events.failure = "poll failed";
-    return events;
-  }
-  bool gone = false;
-  if (ready.input || ready.hangup) gone = !input_.read();
-  events.keys = input_.takeKeys(gone);
-  events.closed = gone;
-  events.interrupted = TerminalGuard::takeInterrupted();
-  events.resized = TerminalGuard::takeResized();
+  Events events = session_.wait(block);
   if (events.resized && started_) {
     updateSize();
     clear();

@@ -4,20 +4,16 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 
 #include "term/backend.h"
 #include "term/color.h"
-#include "term/posix/terminal_guard.h"
-#include "term/posix/terminal_input.h"
-#include "term/posix/wake_pipe.h"
+#include "term/posix/terminal_session.h"
 
 namespace term {
 
 class NcursesBackend : public Backend {
  public:
-  NcursesBackend();
   ~NcursesBackend() override;
 
   bool start(std::string* error) override;
@@ -25,7 +21,7 @@ class NcursesBackend : public Backend {
   int width() const override { return width_; }
   int height() const override { return height_; }
   Events waitEvents(bool block) override;
-  void wake() override { wake_.wake(); }
+  void wake() override { session_.wake(); }
   void flush(const Screen& screen) override;
 
  private:
@@ -33,9 +29,7 @@ class NcursesBackend : public Backend {
   int colorIndex(Color c);
   void updateSize();
 
-  WakePipe wake_;
-  TerminalInput input_;
-  std::unique_ptr<TerminalGuard> guard_;
+  TerminalSession session_;
   void* screen_ = nullptr;  // ncurses SCREEN
   bool started_ = false;
   int width_ = 0;

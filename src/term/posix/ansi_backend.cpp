@@ -1,7 +1,5 @@
 #include "term/posix/ansi_backend.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,20 +28,6 @@ bool writeAll(std::string_view bytes) {
   return true;
 }
 
-// Keys as bytes, one at a time, nothing echoed, no signals from keys (Ctrl+C
-// comes as a key), no translation of CR or flow control.
-bool enterRawMode() {
-  termios modes;
-  if (tcgetattr(STDIN_FILENO, &modes) != 0) return false;
-  modes.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  modes.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-  modes.c_cflag |= CS8;
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0;
-}
-
 // A terminal that names itself so cannot place the cursor.
 bool cannotPlaceCursor() {
   const char* name = std::getenv("TERM");
@@ -52,34 +36,20 @@ bool cannotPlaceCursor() {
 
 }  // namespace
 
-AnsiBackend::AnsiBackend() : input_(STDIN_FILENO) {}
-
-AnsiBackend::~AnsiBackend() {
-  finish();
-}
-
 bool AnsiBackend::start(std::string* error) {
-  if (!wake_.ok()) {
-    *error = "cannot create the event loop's wake-up pipe";
-    return false;
-  }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *error = "standard input and output must be a terminal";
-    return false;
-  }
+  if (!session_.usable(error)) return false;
   if (cannotPlaceCursor()) {
     *error = "the terminal cannot position the cursor";
     return false;
   }
   // Armed before anything changes, so every way out puts it all back.
-  guard_ = std::make_unique<TerminalGuard>(wake_.writeFd());
-  if (!enterRawMode()) {
-    guard_.reset();
+  session_.takeOver();
+  if (!session_.enterRawMode()) {
+    session_.giveBack();
     *error = "cannot set the terminal's modes";
     return false;
   }
-  guard_->setRestoreSequence(std::string(kAnsiLeaveFullScreen));
-  started_ = true;
+  session_.setRestoreSequence(std::string(kAnsiLeaveFullScreen));
   writeAll(kAnsiEnterFullScreen);
   updateSize();
   shown_ = Screen();
@@ -87,38 +57,21 @@ bool AnsiBackend::start(std::string* error) {
 }
 
 void AnsiBackend::finish() {
-  if (!started_) return;
-  started_ = false;
   // The guard writes the bytes that leave full-screen mode and puts the
   // saved modes back, then its handlers go.
-  guard_.reset();
+  session_.giveBack();
 }
 
 void AnsiBackend::updateSize() {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    width_ = ws.ws_col;
-    height_ = ws.ws_row;
-  } else {
+  if (!TerminalSession::windowSize(&width_, &height_)) {
     width_ = kFallbackWidth;
     height_ = kFallbackHeight;
   }
 }
 
 Events AnsiBackend::waitEvents(bool block) {
-  Events events;
-  WakePipe::Ready ready = wake_.wait(started_ ? input_.fd() : -1, input_.timeoutMs(block));
-  if (ready.failed) {
-    events.failure = "poll failed";
-    return events;
-  }
-  bool gone = false;
-  if (ready.input || ready.hangup) gone = !input_.read();
-  events.keys = input_.takeKeys(gone);
-  events.closed = gone;
-  events.interrupted = TerminalGuard::takeInterrupted();
-  events.resized = TerminalGuard::takeResized();
-  if (events.resized && started_) {
+  Events events = session_.wait(block);
+  if (events.resized && session_.active()) {
     updateSize();
     // The terminal may have dropped or moved what it showed, even when it
     // ends up at the size it had.
@@ -128,7 +81,7 @@ Events AnsiBackend::waitEvents(bool block) {
 }
 
 void AnsiBackend::flush(const Screen& screen) {
-  if (!started_) return;
+  if (!session_.active()) return;
   std::string bytes = ansiScreenUpdate(shown_, screen);
   if (bytes.empty()) return;
   if (!writeAll(bytes)) {

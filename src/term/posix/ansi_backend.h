@@ -4,36 +4,27 @@
 // POSIX, so it serves every POSIX host.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "term/backend.h"
-#include "term/posix/terminal_guard.h"
-#include "term/posix/terminal_input.h"
-#include "term/posix/wake_pipe.h"
+#include "term/posix/terminal_session.h"
 
 namespace term {
 
 class AnsiBackend : public Backend {
  public:
-  AnsiBackend();
-  ~AnsiBackend() override;
-
   bool start(std::string* error) override;
   void finish() override;
   int width() const override { return width_; }
   int height() const override { return height_; }
   Events waitEvents(bool block) override;
-  void wake() override { wake_.wake(); }
+  void wake() override { session_.wake(); }
   void flush(const Screen& screen) override;
 
  private:
   void updateSize();
 
-  WakePipe wake_;
-  TerminalInput input_;
-  std::unique_ptr<TerminalGuard> guard_;
-  bool started_ = false;
+  TerminalSession session_;
   int width_ = 0;
   int height_ = 0;
   Screen shown_;  // what the terminal shows now; a size of its own forces a full redraw
