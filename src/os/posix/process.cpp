@@ -111,8 +111,10 @@ bool readAvailable(int fd, std::string* out, size_t limit) {
 ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::string>& args,
                              const std::string& libraryDir) {
   ProcessOutcome out;
-  std::optional<Pipe> pipe = openPipe(true);
-  if (!pipe) {
+  // Only our end waits for nothing: the child's end blocks as any output
+  // does, or a child that writes faster than we read would lose output.
+  std::optional<Pipe> pipe = openPipe(false);
+  if (!pipe || !setNonBlocking(pipe->read.get())) {
     out.error = errnoText("pipe", errno);
     return out;
   }
