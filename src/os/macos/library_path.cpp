@@ -2,6 +2,8 @@
 
 namespace os {
 
-const char* const kLibraryPathVariable = "DYLD_LIBRARY_PATH";
+// Android's adb for macOS loads system libraries only. dyld would search a
+// folder named here first for every library the tool loads, by file name.
+const char* const kLibraryPathVariable = nullptr;
 
 }  // namespace os

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "os/library_search.h"
 #include "os/posix/descriptors.h"
 #include "os/posix/library_path.h"
 #include "os/posix/unique_fd.h"
@@ -72,20 +73,26 @@ using SpawnActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_ac
                                  posix_spawn_file_actions_destroy>;
 using SpawnAttr = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
-std::vector<std::string> childEnvironment(const std::string& libraryDir) {
+// Ours, with libraryDir leading the loader's search where this system needs
+// it named; nothing when the loader would not read it as that one folder.
+std::optional<std::vector<std::string>> childEnvironment(const std::string& libraryDir) {
   std::vector<std::string> env;
-  const std::string prefix = std::string(kLibraryPathVariable) + "=";
-  std::string libPath = libraryDir;
+  const bool named = kLibraryPathVariable != nullptr && !libraryDir.empty();
+  const std::string prefix = named ? std::string(kLibraryPathVariable) + "=" : std::string();
+  std::string inherited;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     std::string entry(*e);
-    if (entry.compare(0, prefix.size(), prefix) == 0) {
-      std::string old = entry.substr(prefix.size());
-      if (!old.empty()) libPath += ":" + old;
+    if (named && entry.compare(0, prefix.size(), prefix) == 0) {
+      inherited = entry.substr(prefix.size());
       continue;
     }
     env.push_back(std::move(entry));
   }
-  if (!libraryDir.empty()) env.push_back(prefix + libPath);
+  if (named) {
+    std::optional<std::string> value = librarySearchPath(libraryDir, inherited);
+    if (!value) return std::nullopt;
+    env.push_back(prefix + *value);
+  }
   return env;
 }
 
@@ -149,9 +156,15 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
   std::vector<char*> argv;
   for (auto& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envStore = childEnvironment(libraryDir);
+  std::optional<std::vector<std::string>> envStore = childEnvironment(libraryDir);
+  if (!envStore) {
+    // Started anyway, the tool would load its libraries from other folders.
+    out.error = libraryDir + " cannot lead " + kLibraryPathVariable +
+                ": a relative folder, or one holding ':', ';' or '$'";
+    return out;
+  }
   std::vector<char*> envp;
-  for (auto& e : envStore) envp.push_back(e.data());
+  for (auto& e : *envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   pid_t pid = -1;
