@@ -1,8 +1,11 @@
 #include "os/self_path.h"
 
 #include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +40,14 @@ std::optional<std::string> currentDirectory() {
   std::vector<char> buf(PATH_MAX);
   if (getcwd(buf.data(), buf.size()) == nullptr) return std::nullopt;
   return std::string(buf.data());
+}
+
+std::optional<std::string> resolvedImagePath(std::string_view recorded, std::string_view cwd) {
+  const std::optional<std::string> path = absoluteStartPath(recorded, cwd);
+  if (!path) return std::nullopt;
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path->c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
 }
 
 void recordStartPath(const char* argv0) {
