@@ -145,7 +145,13 @@ bool File::setMode(unsigned mode) {
 }
 
 bool File::sync() {
-  return fd_ >= 0 && fsync(fd_) == 0;
+  if (fd_ < 0) return false;
+#ifdef F_FULLFSYNC
+  // macOS's fsync stops at the drive's cache; this asks the drive to write
+  // it out. File systems that cannot do so refuse it: fsync is all there is.
+  if (fcntl(fd_, F_FULLFSYNC) == 0) return true;
+#endif
+  return fsync(fd_) == 0;
 }
 
 bool File::close() {
