@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 namespace vmx {
 namespace {
@@ -135,7 +135,8 @@ ZipExtract ZipReader::extract(const ZipMember& m, const Sink& sink) const {
   // zlib reads through a non-const pointer but never writes the input.
   z->next_in = const_cast<Bytef*>(data);
   z->avail_in = static_cast<uInt>(m.compressedSize);
-  std::array<unsigned char, kPiece> out;
+  // On the heap: the workflow's thread has 512 KiB of stack on macOS.
+  std::vector<unsigned char> out(kPiece);
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
     z->next_out = out.data();

@@ -1,7 +1,9 @@
 #include "support.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +108,53 @@ Child::~Child() {
   }
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
+}
+
+namespace {
+
+constexpr unsigned char kUntouched = 0xA5;
+
+// Memory of its own for a thread's stack.
+class Mapping {
+ public:
+  explicit Mapping(size_t size) : size_(size) {
+    at_ = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at_ == MAP_FAILED) throw std::runtime_error("mmap failed");
+  }
+  ~Mapping() { munmap(at_, size_); }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  void* get() const { return at_; }
+
+ private:
+  void* at_;
+  size_t size_;
+};
+
+void* runWork(void* work) {
+  (*static_cast<const std::function<void()>*>(work))();
+  return nullptr;
+}
+
+}  // namespace
+
+size_t stackUsedBy(const std::function<void()>& work, size_t stackSize) {
+  // A stack of our own, every byte marked: the stack grows down, so the
+  // lowest byte no longer marked shows how deep it went.
+  Mapping stack(stackSize);
+  auto* bytes = static_cast<unsigned char*>(stack.get());
+  std::fill(bytes, bytes + stackSize, kUntouched);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, stack.get(), stackSize);
+  pthread_t thread;
+  const int rc = pthread_create(&thread, &attr, runWork, const_cast<std::function<void()>*>(&work));
+  pthread_attr_destroy(&attr);
+  if (rc != 0) throw std::runtime_error("pthread_create failed");
+  pthread_join(thread, nullptr);
+  size_t untouched = 0;
+  while (untouched < stackSize && bytes[untouched] == kUntouched) ++untouched;
+  return stackSize - untouched;
 }
 
 }  // namespace vmxtest

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,5 +46,10 @@ class Child {
  private:
   pid_t pid_ = -1;
 };
+
+// Runs `work` on a thread of its own with a stack of `stackSize` bytes, as
+// macOS gives a secondary thread 512 KiB, and returns the most of that stack
+// it ever used (the thread's own records at its top included).
+size_t stackUsedBy(const std::function<void()>& work, size_t stackSize = 512 * 1024);
 
 }  // namespace vmxtest

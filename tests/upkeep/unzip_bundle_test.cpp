@@ -166,6 +166,17 @@ TEST_F(UnzipTest, HostArchiveUnpacksARunnableAdb) {
   EXPECT_NE(out.output.find("Android Debug Bridge"), std::string::npos) << out.output;
 }
 
+// The workflow runs on a secondary thread, which macOS gives 512 KiB of
+// stack: unpacking the real archive keeps to a small part of that.
+TEST_F(UnzipTest, UnpackingNeedsLittleStack) {
+  HostOS = "Linux x64";
+  tmpDirPath = target;
+  int rc = -1;
+  const size_t used = vmxtest::stackUsedBy([&] { rc = unzipBundle(); });
+  ASSERT_EQ(rc, 0);
+  EXPECT_LT(used, 32u * 1024);
+}
+
 TEST_F(UnzipTest, OtherHostsHaveNoArchiveAndNothingIsWritten) {
   tmpDirPath = target;
   for (const char* label : {"", "MacOS ARM", "MacOS x86", "Windows x64"}) {
