@@ -42,6 +42,12 @@ struct Request {
   BodySink onBody;
 };
 
+// Sets the client up for the whole process, once, at the top of main and
+// before any thread starts: libcurl's setup is not safe while other threads
+// run (macOS 11 has libcurl 7.64). False when it cannot be set up; every
+// request then fails without an answer.
+bool initialize();
+
 Response get(const Request& request);
 Response head(const std::string& url);
 

@@ -1,10 +1,12 @@
-// Start-up: ask for a 160x48 window, build the screen, start the redraw task
-// and the workflow, and give this thread to the event loop.
+// Start-up: set up the HTTPS client, ask for a 160x48 window, build the
+// screen, start the redraw task and the workflow, and give this thread to
+// the event loop.
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "https/client.h"
 #include "os/self_path.h"
 #include "removal/playbook.h"
 #include "term/application.h"
@@ -15,6 +17,9 @@
 #include "vmxuninstaller/ui_runner.h"
 
 int main(int /*argc*/, char** argv) {
+  // Before any thread. Without it the update check finds no server and
+  // the run goes on offline.
+  https::initialize();
   os::recordStartPath(argv[0]);
   vmx::isWinSizeOK.store(false);
   term::requestWindowSize(160, 48);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "https/client.h"
 #include "os/self_path.h"
 #include "os/self_replace.h"
 #include "shared/globals.h"
@@ -17,6 +18,7 @@
 #include "upkeep/workspace.h"
 
 int main(int argc, char** argv) {
+  https::initialize();
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "start") {
     auto self = os::selfExecutablePath();

@@ -4,9 +4,9 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 #include "https/posix/trust.h"
 
@@ -20,10 +20,8 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Set by initialize(), before any request can be made.
+std::atomic<bool> gReady{false};
 
 struct Transfer {
   CURL* curl = nullptr;
@@ -97,11 +95,22 @@ bool httpsOnly(CURL* c) {
 
 }  // namespace
 
+bool initialize() {
+  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  gReady = ok;
+  return ok;
+}
+
 namespace detail {
 
 Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
                  const Request* request) {
-  globalInit();
+  if (!gReady) {
+    // curl_easy_init would set the library up itself, on this thread.
+    Response r;
+    r.error = "the HTTP client was not set up at start";
+    return r;
+  }
   // Declared before the handle, which may use them until it is cleaned up.
   std::array<char, CURL_ERROR_SIZE> errbuf{};
   Transfer t;

@@ -114,6 +114,12 @@ void setOption(HINTERNET h, DWORD option, DWORD value) {
 
 }  // namespace
 
+// WinHTTP needs nothing set up for the process; it is loaded at the first
+// request.
+bool initialize() {
+  return true;
+}
+
 namespace detail {
 
 Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
