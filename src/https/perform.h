@@ -4,12 +4,18 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "https/client.h"
 
 namespace https::detail {
+
+// The most an answer's status line and headers may take, line ends
+// included (each answer of a redirect chain counted alone). Real update
+// servers send about a kilobyte; libcurl before 8.3 bounds only each line.
+inline constexpr size_t kMaxHeaderBytes = 64 * 1024;
 
 // `request` is null for HEAD (`headOnly`), which has no time limit and no body.
 Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,

@@ -30,7 +30,9 @@ start 1 files rogue
 start 2 redirect ca
 start 3 hang ca
 start 4 cut ca
-python3 "$(dirname "$server")/wait_for_ports.py" $(seq $base $((base + 4)))
+start 5 headers-60k ca
+start 6 headers-70k ca
+python3 "$(dirname "$server")/wait_for_ports.py" $(seq $base $((base + 6)))
 VMX_TEST_HTTPS_PORT=$base "$@" || {
   rc=$?
   echo "--- server log" >&2

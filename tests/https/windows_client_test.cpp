@@ -12,8 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Ports from the runner: files (trusted CA), files (unknown CA), redirect,
-// hang, cut.
-enum Server { kFiles, kRogue, kRedirect, kHang, kCut };
+// hang, cut, and files with 60 and with 70 KiB of headers.
+enum Server { kFiles, kRogue, kRedirect, kHang, kCut, kHeaders60k, kHeaders70k };
 
 // By name: Wine's WinHTTP matches the certificate's DNS names only, not its
 // IP address entry (Windows matches both).
@@ -115,6 +115,22 @@ TEST(WinHttpClient, NoAnswerWithoutAVerifiedHttpsServer) {
     EXPECT_TRUE(f.body.empty());
     EXPECT_FALSE(f.response.error.empty());
   }
+}
+
+// An answer's headers are bounded at 64 KiB: past that there is no answer.
+TEST(WinHttpClient, HeadersPastTheCapAreNoAnswer) {
+  Fetched within = fetch(url(kHeaders60k, "/installer/hello.txt"));
+  EXPECT_TRUE(within.response.complete) << within.response.error;
+  EXPECT_EQ(within.body, "hello from the loopback server\n");
+  EXPECT_TRUE(within.response.header("X-Filler-000"));
+
+  Fetched past = fetch(url(kHeaders70k, "/installer/hello.txt"));
+  EXPECT_FALSE(past.response.responded);
+  EXPECT_FALSE(past.response.complete);
+  EXPECT_EQ(past.heads, 0);
+  EXPECT_TRUE(past.body.empty());
+  EXPECT_TRUE(past.response.headers.empty());
+  EXPECT_FALSE(past.response.error.empty());
 }
 
 TEST(WinHttpClient, ASilentServerEndsAtTheTimeLimit) {

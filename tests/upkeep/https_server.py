@@ -13,6 +13,8 @@ Serves ROOT over HTTPS (ROOT/installer/... at /installer/...). Modes:
   announced-overlong  the same, with the longer length announced by GET
   huge     HEAD and GET announce 300 MiB; GET sends the installer and more
   hang     TCP only: accepts connections and never answers
+  headers-60k, headers-70k  files, every answer with that many KiB of
+           headers (filler lines of about 1 KiB)
 """
 import argparse
 import os
@@ -42,6 +44,17 @@ def main():
 
         def log_message(self, *args):
             pass
+
+        def end_headers(self):
+            if a.mode.startswith("headers-"):
+                want = int(a.mode[len("headers-"):-1]) * 1024
+                n = 0
+                while want > 0:
+                    line = "X-Filler-%03d: %s" % (n, "x" * 1000)
+                    self.send_header(*line.split(": ", 1))
+                    want -= len(line) + 2
+                    n += 1
+            super().end_headers()
 
         def translate_path(self, path):
             if path.startswith("/mirror/"):

@@ -115,6 +115,31 @@ TEST_F(RemoteMd5Test, NoAnswerNamesTheFetch) {
   }
 }
 
+// An answer's headers are bounded: a server that sends more than 64 KiB of
+// them gives no answer, as if it could not be reached.
+TEST_F(RemoteMd5Test, HeadersPastTheCapAreNoAnswer) {
+  struct Case {
+    const char* mode;
+    int rc;
+    int64_t code;
+  };
+  const Case cases[] = {
+      {"headers-60k", 0, 0},
+      {"headers-70k", 1, 8007},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    UpdateServer server(c.mode);
+    ASSERT_TRUE(server.ready());
+    server.publish("vmx-uninstaller-linux.md5", localMd5 + "\n");
+    gError = 0;
+    auto [text, rc] = getRemoteMD5ofInstaller();
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_EQ(gError, c.code);
+    EXPECT_EQ(text, c.rc == 0 ? localMd5 : "");
+  }
+}
+
 // The only slow case: the whole request is given 10 seconds.
 TEST_F(RemoteMd5Test, ServerThatNeverAnswersTimesOutAfterTenSeconds) {
   UpdateServer server("hang");

@@ -29,6 +29,9 @@ struct Transfer {
   Response response;
   bool headDelivered = false;
   bool stoppedByCaller = false;
+  // The current answer's header bytes so far, and whether they passed the cap.
+  size_t headerBytes = 0;
+  bool headersTooLong = false;
 
   bool deliverHead() {
     if (headDelivered) return true;
@@ -48,7 +51,15 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, n);
   // Each answer in a redirect chain starts with its own status line; only
   // the last one's headers are kept.
-  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+  const bool statusLine = line.size() >= 5 && line.substr(0, 5) == "HTTP/";
+  t->headerBytes = (statusLine ? 0 : t->headerBytes) + n;
+  if (t->headerBytes > detail::kMaxHeaderBytes) {
+    t->headersTooLong = true;
+    t->response.responded = false;
+    t->response.headers.clear();
+    return 0;  // ends the transfer
+  }
+  if (statusLine) {
     t->response.responded = true;
     t->response.headers.clear();
     return n;
@@ -150,7 +161,10 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   if (rc == CURLE_OK && t.response.responded && !t.deliverHead()) rc = CURLE_WRITE_ERROR;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
   t.response.complete = rc == CURLE_OK && !t.stoppedByCaller;
-  if (rc != CURLE_OK) {
+  if (t.headersTooLong) {
+    t.response.error = "an answer's headers are longer than " +
+                       std::to_string(detail::kMaxHeaderBytes / 1024) + " KiB";
+  } else if (rc != CURLE_OK) {
     t.response.error = errbuf[0] ? std::string(errbuf.data()) : std::string(curl_easy_strerror(rc));
   }
   return t.response;

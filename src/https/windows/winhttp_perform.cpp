@@ -45,6 +45,7 @@ std::string failure(const char* step) {
   if (err == ERROR_WINHTTP_TIMEOUT) text += " (timed out)";
   if (err == ERROR_WINHTTP_SECURE_FAILURE) text += " (the server's certificate was refused)";
   if (err == ERROR_WINHTTP_REDIRECT_FAILED) text += " (a redirect left https)";
+  if (err == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) text += " (the answer's headers are too long)";
   return text;
 }
 
@@ -89,23 +90,27 @@ void parseHeaders(std::string_view raw, Response* r) {
   }
 }
 
-bool readHead(HINTERNET request, Response* r) {
+enum class Head { read, unreadable, tooLong };
+
+Head readHead(HINTERNET request, Response* r) {
   DWORD status = 0, size = sizeof status;
   if (!api().WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
                                  WINHTTP_NO_HEADER_INDEX))
-    return false;
+    return Head::unreadable;
   r->status = static_cast<long>(status);
   size = 0;
   api().WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
                             WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return true;
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return Head::read;
+  // Windows stops at the limit set on the session already; Wine does not.
+  if (size / sizeof(wchar_t) > detail::kMaxHeaderBytes) return Head::tooLong;
   std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1);
   if (api().WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
                                 WINHTTP_HEADER_NAME_BY_INDEX, buf.data(), &size,
                                 WINHTTP_NO_HEADER_INDEX))
     parseHeaders(narrow(std::wstring_view(buf.data(), size / sizeof(wchar_t))), r);
-  return true;
+  return Head::read;
 }
 
 void setOption(HINTERNET h, DWORD option, DWORD value) {
@@ -160,6 +165,9 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   setOption(session.h, WINHTTP_OPTION_REDIRECT_POLICY,
             WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP);
   setOption(session.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, kMaxRedirects);
+  // Every answer of the chain, redirects included, within the headers' cap.
+  setOption(session.h, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE,
+            static_cast<DWORD>(detail::kMaxHeaderBytes));
 
   InternetHandle connection(api().WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
   if (!connection.h) {
@@ -184,8 +192,15 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
     r.error = failure("receiving the answer");
     return r;
   }
-  if (!readHead(req.h, &r)) {
+  const Head head = readHead(req.h, &r);
+  if (head == Head::unreadable) {
     r.error = failure("reading the status");
+    return r;
+  }
+  if (head == Head::tooLong) {
+    r.headers.clear();
+    r.error = "the answer's headers are longer than " +
+              std::to_string(detail::kMaxHeaderBytes / 1024) + " KiB";
     return r;
   }
   // A redirect WinHTTP did not follow (to plain http, or one hop too many)
