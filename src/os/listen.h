@@ -11,8 +11,6 @@
 
 namespace os {
 
-enum class IpFamily { v4, v6 };
-
 // Listens on the loopback address of one family only; port 0 takes a free
 // one (see localPort). While it listens the port is its own: a second
 // listener on it fails.
@@ -20,6 +18,10 @@ std::optional<Socket> listenLoopback(IpFamily family, int port, std::string* err
 
 // The local port a socket is bound to; 0 when it cannot be read.
 int localPort(const Socket& s);
+
+// The family of the local address a socket is bound to; nothing when it
+// cannot be read or is neither.
+std::optional<IpFamily> localFamily(const Socket& s);
 
 // Waits up to timeoutMs for a connection on any of the listeners (invalid
 // ones are skipped) and accepts it; nothing when none came in time. The

@@ -45,6 +45,8 @@ class Socket {
   SocketHandle fd_ = kNoSocket;
 };
 
+enum class IpFamily { v4, v6 };
+
 // Connects to host:port, trying each address the name resolves to in turn.
 std::optional<Socket> connectTcp(const std::string& host, int port, std::string* error);
 

@@ -248,6 +248,41 @@ TEST(CarsimCar, RemovalEnableAndTimeline) {
   EXPECT_TRUE(car.host("host:track-devices").fail);
 }
 
+// By default on both loopback addresses; on 127.0.0.1 alone when asked, as
+// Debian's adb server listens. Each connection taken is logged with the
+// address it came to.
+TEST(CarsimServer, ListensWhereAskedAndLogsConnections) {
+  struct Case {
+    bool ipv4Only;
+    std::vector<std::string> taken;
+  } cases[] = {
+      {false, {"127.0.0.1", "::1"}},
+      {true, {"127.0.0.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ipv4Only ? "IPv4 alone" : "both");
+    CarFixture car(45038, scenarioPath("classic"));
+    if (c.ipv4Only) car.listenOnIpv4Only();
+    std::string err;
+    ASSERT_TRUE(car.start(&err)) << err;
+    for (const char* host : {"127.0.0.1", "::1"}) {
+      auto s = os::connectTcp(host, 45038, &err);
+      EXPECT_EQ(s.has_value(), std::string(host) == "127.0.0.1" || !c.ipv4Only) << host;
+      if (s) {
+        ASSERT_TRUE(os::sendAll(*s, "000chost:version", &err)) << err;
+        std::string reply;
+        ASSERT_TRUE(os::recvExact(*s, 12, &reply, &err)) << err;
+        EXPECT_EQ(reply, "OKAY00040029");
+      }
+    }
+    car.stop();
+    // The stop request came through 127.0.0.1 as well.
+    std::vector<std::string> taken = c.taken;
+    taken.push_back("127.0.0.1");
+    EXPECT_EQ(car.connections(), taken);
+  }
+}
+
 TEST(CarsimFixture, ServersTheProgramStartsAreFoundAndStopped) {
   // As the program does: its own server and the kill on the standard port,
   // both started through the connection rule with carsim as the adb.

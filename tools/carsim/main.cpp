@@ -47,9 +47,16 @@ std::unique_ptr<carsim::Server> makeServer(int port, std::string* error) {
   if (!scenario) return nullptr;
   carsim::ServerFiles files{carsim::withPort(env("CARSIM_LOG"), port),
                             carsim::withPort(env("CARSIM_STATE"), port),
-                            carsim::withPort(env("CARSIM_PIDFILE"), port)};
+                            carsim::withPort(env("CARSIM_PIDFILE"), port),
+                            carsim::withPort(env("CARSIM_CONNECTIONS"), port)};
   if (!env("CARSIM_IDLE_EXIT_S").empty())
     files.idleExitSeconds = std::atoi(env("CARSIM_IDLE_EXIT_S").c_str());
+  const std::string listen = env("CARSIM_LISTEN");
+  if (listen != "" && listen != "both" && listen != "ipv4") {
+    if (error) *error = "CARSIM_LISTEN must be ipv4 or both: " + listen;
+    return nullptr;
+  }
+  files.ipv4Only = listen == "ipv4";
   auto server =
       std::make_unique<carsim::Server>(carsim::Car(std::move(*scenario)), port, std::move(files));
   if (!server->listen(error)) return nullptr;

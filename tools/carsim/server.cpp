@@ -84,9 +84,13 @@ bool Server::listen(std::string* error) {
   if (!v4) return false;
   listeners_[0] = std::move(*v4);
   // Where an IPv6 loopback address exists.
-  if (std::optional<os::Socket> v6 = os::listenLoopback(os::IpFamily::v6, port_, nullptr))
-    listeners_[1] = std::move(*v6);
+  if (!files_.ipv4Only) {
+    if (std::optional<os::Socket> v6 = os::listenLoopback(os::IpFamily::v6, port_, nullptr))
+      listeners_[1] = std::move(*v6);
+  }
   if (!files_.log.empty()) log_ = std::make_unique<sys::AppendLog>(files_.log);
+  if (!files_.connections.empty())
+    connectionLog_ = std::make_unique<sys::AppendLog>(files_.connections);
   if (!files_.pidfile.empty()) {
     writeWhole(files_.pidfile, std::to_string(sys::processId()) + "\n");
   }
@@ -105,6 +109,14 @@ void Server::log(const std::string& request) {
   }
   line += '\n';
   log_->writeLine(line);
+}
+
+void Server::logConnection(const os::Socket& c) {
+  if (!connectionLog_) return;
+  const std::optional<os::IpFamily> family = os::localFamily(c);
+  connectionLog_->writeLine(!family                       ? "?\n"
+                            : *family == os::IpFamily::v4 ? "127.0.0.1\n"
+                                                          : "::1\n");
 }
 
 void Server::writeState() {
@@ -127,6 +139,7 @@ void Server::run() {
     }
     std::optional<os::Socket> c = os::acceptWithin(listeners_, 200);
     if (!c) continue;
+    logConnection(*c);
     lastRequest = std::chrono::steady_clock::now();
     os::setReceiveTimeout(*c, 10);  // a silent client must not hold the car for ever
     bool reset = serve(*c);

@@ -71,6 +71,15 @@ int localPort(const Socket& s) {
   return 0;
 }
 
+std::optional<IpFamily> localFamily(const Socket& s) {
+  sockaddr_storage a{};
+  int len = sizeof a;
+  if (getsockname(sockOf(s), reinterpret_cast<sockaddr*>(&a), &len) != 0) return std::nullopt;
+  if (a.ss_family == AF_INET) return IpFamily::v4;
+  if (a.ss_family == AF_INET6) return IpFamily::v6;
+  return std::nullopt;
+}
+
 std::optional<Socket> acceptWithin(std::span<const Socket> listeners, int timeoutMs) {
   std::vector<WSAPOLLFD> wait;
   for (const Socket& l : listeners) {

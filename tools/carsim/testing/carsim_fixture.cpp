@@ -24,9 +24,11 @@ std::string readFile(const std::string& p) {
   return ss.str();
 }
 
+// carsim listens on the IPv4 loopback in any case; what listens on ::1 may
+// be another's.
 void sendKill(int port) {
   std::string err;
-  auto s = os::connectTcp("localhost", port, &err);
+  auto s = os::connectTcp("127.0.0.1", port, &err);
   if (s) os::sendAll(*s, "0009host:kill", &err);
 }
 
@@ -56,7 +58,10 @@ CarFixture CarFixture::fromJson(int port, const std::string& json) {
 }
 
 CarFixture::CarFixture(CarFixture&& o) noexcept
-    : port_(o.port_), dir_(std::move(o.dir_)), scenario_(std::move(o.scenario_)) {
+    : port_(o.port_),
+      dir_(std::move(o.dir_)),
+      scenario_(std::move(o.scenario_)),
+      ipv4Only_(o.ipv4Only_) {
   o.dir_.clear();
 }
 
@@ -82,6 +87,8 @@ void CarFixture::exportEnv() const {
   fixture_sys::setEnv("CARSIM_LOG", path("log", 0));
   fixture_sys::setEnv("CARSIM_STATE", path("state", 0));
   fixture_sys::setEnv("CARSIM_PIDFILE", path("pid", 0));
+  fixture_sys::setEnv("CARSIM_CONNECTIONS", path("connections", 0));
+  fixture_sys::setEnv("CARSIM_LISTEN", ipv4Only_ ? "ipv4" : "both");
 }
 
 bool CarFixture::start(std::string* error) {
@@ -113,12 +120,20 @@ void CarFixture::stop() {
   }
 }
 
-std::vector<std::string> CarFixture::logLines(int port) const {
+std::vector<std::string> CarFixture::lines(const char* kind, int port) const {
   std::vector<std::string> out;
-  std::istringstream in(readFile(path("log", port > 0 ? port : port_)));
+  std::istringstream in(readFile(path(kind, port > 0 ? port : port_)));
   std::string line;
   while (std::getline(in, line)) out.push_back(line);
   return out;
+}
+
+std::vector<std::string> CarFixture::logLines(int port) const {
+  return lines("log", port);
+}
+
+std::vector<std::string> CarFixture::connections(int port) const {
+  return lines("connections", port);
 }
 
 std::vector<std::string> CarFixture::logLinesStartingWith(const std::string& prefix,

@@ -33,9 +33,14 @@ class CarFixture {
   CarFixture& operator=(const CarFixture&) = delete;
   CarFixture& operator=(CarFixture&&) = delete;
 
-  // Puts CARSIM_SCENARIO, CARSIM_LOG, CARSIM_STATE and CARSIM_PIDFILE into this
-  // process's environment, so a carsim that the program under test starts
-  // (with its own environment) plays this car.
+  // Its servers listen on 127.0.0.1 alone, as Debian's adb server does
+  // (by default on ::1 too, where there is one). Before exportEnv or start.
+  void listenOnIpv4Only() { ipv4Only_ = true; }
+
+  // Puts CARSIM_SCENARIO, CARSIM_LOG, CARSIM_STATE, CARSIM_PIDFILE,
+  // CARSIM_CONNECTIONS and CARSIM_LISTEN into this process's environment, so
+  // a carsim that the program under test starts (with its own environment)
+  // plays this car.
   void exportEnv() const;
   // Runs `carsim -L tcp:localhost:PORT start-server` with that environment.
   bool start(std::string* error = nullptr);
@@ -47,6 +52,9 @@ class CarFixture {
   const std::string& dir() const { return dir_; }
   // Requests received by the server on port (0: this fixture's port).
   std::vector<std::string> logLines(int port = 0) const;
+  // The connections taken by the server on port (0: this fixture's port),
+  // each as the address it came to: "127.0.0.1" or "::1".
+  std::vector<std::string> connections(int port = 0) const;
   // Lines of logLines that start with prefix, e.g. "shell:pm uninstall".
   std::vector<std::string> logLinesStartingWith(const std::string& prefix, int port = 0) const;
   // The car's last written state (null when none was written).
@@ -57,9 +65,12 @@ class CarFixture {
  private:
   std::string path(const char* kind, int port) const;
 
+  std::vector<std::string> lines(const char* kind, int port) const;
+
   int port_;
   std::string dir_;
   std::string scenario_;
+  bool ipv4Only_ = false;
 };
 
 }  // namespace carsim
