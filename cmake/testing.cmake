@@ -1,8 +1,11 @@
-# vmx_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y [NETNS] [TIMEOUT s] [LABELS l])
+# vmx_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y [NETNS] [IPV6_FIRST] [TIMEOUT s]
+#               [LABELS l])
 # NETNS runs the whole test program in a private network namespace with only
 # loopback up (scripts/private-run), so the fixed ports it binds never meet a
 # real ADB server; run any other way, the program fails at start. A cross
-# build's emulator (Wine) runs every test program so.
+# build's emulator (Wine) runs every test program so. IPV6_FIRST (which
+# implies NETNS) runs it where "localhost" resolves to ::1 first, as on
+# Windows (tests/common/localhost-ipv6-first).
 set(VMX_PRIVATE_RUN ${CMAKE_SOURCE_DIR}/scripts/private-run)
 
 # Under Wine every test needs the Wine prefix: one made at the start of each
@@ -22,7 +25,12 @@ function(vmx_wine_test)
 endfunction()
 
 function(vmx_add_gtest name)
-  cmake_parse_arguments(T "NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;IPV6_FIRST" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(inside "")
+  if(T_IPV6_FIRST)
+    set(T_NETNS TRUE)
+    set(inside ${CMAKE_SOURCE_DIR}/tests/common/localhost-ipv6-first)
+  endif()
   if(T_NETNS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     # Outside such a namespace the program fails before its first test.
     list(APPEND T_SOURCES ${CMAKE_SOURCE_DIR}/tests/common/private_netns_check.cpp)
@@ -34,7 +42,13 @@ function(vmx_add_gtest name)
     set(T_TIMEOUT 300)
   endif()
   if(T_NETNS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    add_test(NAME ${name} COMMAND ${VMX_PRIVATE_RUN} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${VMX_PRIVATE_RUN} ${inside} $<TARGET_FILE:${name}>)
+  elseif(inside)
+    # The emulator's private run, the program started by the wrapper (which
+    # runs a Windows program with Wine).
+    set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
+    list(REMOVE_ITEM run --exe)
+    add_test(NAME ${name} COMMAND ${run} ${inside} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

@@ -11,6 +11,8 @@ namespace adb {
 
 namespace {
 
+// The server's name for the user and for adb; the client itself connects
+// to the loopback address (os::connectLoopback says which and why).
 constexpr const char* kHost = "localhost";
 
 // The folder of a path in the host's own path syntax; empty for a bare name.
@@ -57,12 +59,14 @@ Status Client::startServer() const {
 Result<wire::Connection> Client::connect() const {
   using R = Result<wire::Connection>;
   std::string err;
-  auto s = os::connectTcp(kHost, port_, &err);
+  // One connection attempt while the server runs: a refusal means it does
+  // not, and starting it is the remedy.
+  auto s = os::connectLoopback(port_, &err);
   if (s) return R::success(wire::Connection(std::move(*s)));
   auto started = startServer();
   if (!started.ok()) return R::failure(err + "; " + started.error);
   std::string err2;
-  s = os::connectTcp(kHost, port_, &err2);
+  s = os::connectLoopback(port_, &err2);
   if (s) return R::success(wire::Connection(std::move(*s)));
   return R::failure(err2 + " (after starting the server)");
 }

@@ -1,5 +1,6 @@
 // Client of an ADB server over the host protocol (one TCP connection per
-// operation). It knows nothing of cars or of the rest of the program.
+// operation, one connection attempt each while the server runs). It knows nothing of cars or of the
+// rest of the program.
 #pragma once
 
 #include <map>
@@ -58,7 +59,8 @@ struct DeviceEntry {
 
 class Client {
  public:
-  // Binds "localhost:PORT" to the adb executable at adbPath. Fails (nullptr,
+  // Binds "localhost:PORT" to the adb executable at adbPath: the name the
+  // user sees and adb is given; the connections go to the loopback address. Fails (nullptr,
   // reason in *error) when that path is missing, not a regular file or not
   // executable. Opens no connection and starts no process.
   static std::unique_ptr<Client> make(std::string adbPath, int port, std::string* error = nullptr);
@@ -97,7 +99,9 @@ class Client {
  private:
   Client(std::string adbPath, int port) : adbPath_(std::move(adbPath)), port_(port) {}
 
-  // Connects; when nothing answers, starts the server once and tries again.
+  // Connects to the server at the loopback address (127.0.0.1; ::1 only
+  // where there is no IPv4 loopback); when nothing listens there, starts the
+  // server once and tries again.
   Result<wire::Connection> connect() const;
   // One request whose reply is a length-prefixed text.
   Result<std::string> hostText(std::string_view request) const;

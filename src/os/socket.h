@@ -50,6 +50,14 @@ enum class IpFamily { v4, v6 };
 // Connects to host:port, trying each address the name resolves to in turn.
 std::optional<Socket> connectTcp(const std::string& host, int port, std::string* error);
 
+// Connects to a server of this machine on port: at 127.0.0.1, and at ::1
+// only where the system has no IPv4 loopback; one attempt while it has one.
+// A refusal at 127.0.0.1 is the answer (the server is not running) and ::1
+// is not asked. Not "localhost": resolvers give ::1 first (Windows does),
+// where a server started for "localhost" (adb's) need not listen, a refused
+// connection costs Windows about 2 s, and any local process may listen.
+std::optional<Socket> connectLoopback(int port, std::string* error);
+
 // Writes all of data, however many partial writes it takes.
 bool sendAll(const Socket& s, std::string_view data, std::string* error);
 

@@ -22,9 +22,10 @@ std::unique_ptr<adb::Client> carClient(int port = kPort) {
   return c;
 }
 
-bool listening(int port) {
+// carsim listens on the IPv4 loopback, whatever else it listens on.
+[[maybe_unused]] bool listening(int port) {
   std::string err;
-  return os::connectTcp("localhost", port, &err).has_value();
+  return os::connectTcp("127.0.0.1", port, &err).has_value();
 }
 
 }  // namespace

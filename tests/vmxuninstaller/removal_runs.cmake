@@ -8,13 +8,14 @@ set(VMX_RUNS_DEFINITIONS
   VMX_RUN_TIME_DIVISOR=${VMX_RUN_TIME_DIVISOR}
   UPKEEP_CERT_DIR="${CMAKE_BINARY_DIR}/tests/upkeep/certs" VMX_TEST_PORT=18443
   UPKEEP_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/tests/upkeep/https_server.py"
-  UPKEEP_PYTHON="${UPKEEP_PYTHON}")
+  UPKEEP_PYTHON="${UPKEEP_PYTHON}"
+  VMX_IPV6_FIRST="${CMAKE_SOURCE_DIR}/tests/common/localhost-ipv6-first")
 
 # vmx_removal_runs_test(<test> <program> <timeout> [definitions...])
 function(vmx_removal_runs_test test program timeout)
   vmx_add_gtest(${test}
     SOURCES removal_runs_test.cpp ${CMAKE_SOURCE_DIR}/tests/upkeep/update_server.cpp
-    LIBS vmx_upkeep_test_support vmx_os nlohmann_json::nlohmann_json
+    LIBS vmx_upkeep_test_support vmx_os vmx_test_loopback nlohmann_json::nlohmann_json
     NETNS TIMEOUT ${timeout})
   add_dependencies(${test} ${program} upkeep_test_certs)
   target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/tests/upkeep)

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ipv6_decoy.h"
 #include "stick.h"
 #include "support.h"
 #include "tmux_session.h"
@@ -56,6 +57,8 @@ constexpr bool kSelfDrawn = true;
 constexpr bool kSelfDrawn = false;
 #endif
 constexpr int kAdbPort = 51038;
+// The standard ADB port, where the program stops another's server.
+constexpr int kStandardAdbPort = 5037;
 // The drive letter a stick gets under Wine.
 constexpr const char* kStickDrive = "F:\\";
 constexpr const char* kStickDriveLink = "f:";
@@ -284,6 +287,10 @@ struct Case {
   std::vector<std::string> launchersEnabledOn = {};  // serials
   Hosts hosts = linuxOnly;
   Medium medium = Medium::disk;
+  // The ADB servers on 127.0.0.1 alone, as Debian's adb listens, "localhost"
+  // resolving to ::1 first for the program, as on Windows, and a stranger
+  // listening on [::1] at both ADB ports, which must never be reached.
+  bool strangerOnIpv6 = false;
 };
 
 const std::string kBothRows =
@@ -313,7 +320,10 @@ const std::string kCommandFailed =
 
 class CarRun {
  public:
-  explicit CarRun(const Case& c) : c_(c) { placeProgram(); }
+  explicit CarRun(const Case& c) : c_(c) {
+    placeProgram();
+    if (c_.strangerOnIpv6) placeStrangers();
+  }
 
   ~CarRun() {
     tmux_.reset();
@@ -344,11 +354,12 @@ class CarRun {
 
   // The shell command that starts the program.
   std::string command() const {
-    if (!kWindows) return "'" + program_ + "'";
+    const std::string resolver = c_.strangerOnIpv6 ? "'" + std::string(VMX_IPV6_FIRST) + "' " : "";
+    if (!kWindows) return resolver + "'" + program_ + "'";
     const char* wine = std::getenv("WINE");
     const std::string start =
         driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName);
-    return "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + start + "'";
+    return resolver + "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + start + "'";
   }
 
   void start() {
@@ -387,8 +398,18 @@ class CarRun {
   std::vector<std::string> carEnvironment() const {
     const std::string pre = kCarPathPrefix + dir_.path() + "/car-{port}";
     return {std::string("CARSIM_SCENARIO=") + kCarPathPrefix + scenarioPath(c_.scenario),
-            "CARSIM_LOG=" + pre + ".log", "CARSIM_STATE=" + pre + ".json",
-            "CARSIM_PIDFILE=" + pre + ".pid", "CARSIM_IDLE_EXIT_S=120"};
+            "CARSIM_LOG=" + pre + ".log",
+            "CARSIM_STATE=" + pre + ".json",
+            "CARSIM_PIDFILE=" + pre + ".pid",
+            "CARSIM_IDLE_EXIT_S=120",
+            std::string("CARSIM_LISTEN=") + (c_.strangerOnIpv6 ? "ipv4" : "both")};
+  }
+
+  // Connections the strangers on [::1] were offered, by port.
+  std::map<int, int> strangerConnections() {
+    std::map<int, int> out;
+    for (auto& [port, stranger] : strangers_) out[port] = stranger->connections();
+    return out;
   }
 
   // The car as it was when the user was asked: nothing touched yet.
@@ -446,8 +467,21 @@ class CarRun {
     if (c_.update != Update::none) startUpdateServer();
   }
 
+  // The strangers listen before the program starts; the program's resolver
+  // must put ::1 first, or the case shows nothing.
+  void placeStrangers() {
+    for (int port : {kAdbPort, kStandardAdbPort}) {
+      auto stranger = std::make_unique<vmxtest::Ipv6Decoy>(port);
+      if (!stranger->error().empty()) GTEST_SKIP() << "no IPv6 loopback: " << stranger->error();
+      strangers_[port] = std::move(stranger);
+    }
+    const std::string hosts = TmuxSession::run({VMX_IPV6_FIRST, "getent", "ahosts", "localhost"});
+    ASSERT_EQ(hosts.rfind("::1 ", 0), 0u) << hosts;
+  }
+
   const Case& c_;
   vmxtest::TempDir dir_;
+  std::map<int, std::unique_ptr<vmxtest::Ipv6Decoy>> strangers_;
   std::unique_ptr<vmxtest::Stick> stick_;
   std::string driveLink_;  // the stick's drive in the Wine prefix
   std::string program_;
@@ -579,6 +613,14 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
   const Case& c = GetParam();
   CarRun run(c);
   if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+  // However the run ends: nothing reached the strangers on [::1].
+  struct StrangersUntouched {
+    CarRun& run;
+    ~StrangersUntouched() {
+      for (const auto& [port, taken] : run.strangerConnections())
+        EXPECT_EQ(taken, 0) << "connections to [::1]:" << port;
+    }
+  } strangersUntouched{run};
   run.start();
   TmuxSession& t = run.t();
   ASSERT_TRUE(t.started());
@@ -897,6 +939,17 @@ const Case kCases[] = {
      .colour = Colour::red,
      .outcome = Outcome::noCar,
      .medium = Medium::openExfatWorkspace},
+    // Debian's adb server and a real Windows: the server on 127.0.0.1,
+    // "localhost" first ::1. Whatever listens on [::1] gets nothing.
+    {.name = "StrangerOnTheIpv6LoopbackGetsNothing",
+     .scenario = "classic",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .hosts = windowsToo,
+     .strangerOnIpv6 = true},
     {.name = "SmallWindowThenEnlarged",
      .scenario = "front_only",
      .message = kFrontOnlyDone,

@@ -1,6 +1,8 @@
 #include "os/socket.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "os/loopback_order.h"
 #include "os/posix/socket_setup.h"
 
 namespace os {
@@ -22,6 +25,10 @@ int fdOf(const Socket& s) {
 
 std::string errnoText(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
+}
+
+std::string errnoText(const std::string& what, int err) {
+  return what + ": " + std::strerror(err);
 }
 
 struct AddrInfoFree {
@@ -47,7 +54,63 @@ int connectInterruptible(int fd, const sockaddr* addr, socklen_t len) {
   }
 }
 
+// How the system says that a loopback address is not there: no IPv4 at all,
+// or no 127.0.0.1 on the loopback interface (Linux: no route to it).
+AttemptFailure failureOf(int err) {
+  switch (err) {
+    case ECONNREFUSED:
+      return AttemptFailure::refused;
+    case EAFNOSUPPORT:
+    case EPFNOSUPPORT:
+    case EPROTONOSUPPORT:
+    case EADDRNOTAVAIL:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+      return AttemptFailure::addressMissing;
+    default:
+      return AttemptFailure::other;
+  }
+}
+
 }  // namespace
+
+LoopbackAttempt attemptLoopback(IpFamily family, int port) {
+  const std::string where =
+      std::string("connect ") + loopbackName(family) + ":" + std::to_string(port);
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  const auto netPort = htons(static_cast<uint16_t>(port));
+  if (family == IpFamily::v4) {
+    auto* a = reinterpret_cast<sockaddr_in*>(&address);
+    a->sin_family = AF_INET;
+    a->sin_port = netPort;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = netPort;
+    a->sin6_addr = in6addr_loopback;
+    length = sizeof *a;
+  }
+  LoopbackAttempt out;
+  Socket s(newSocket(address.ss_family, SOCK_STREAM, 0));
+  if (!s.valid()) {
+    const int err = errno;
+    out.failure = failureOf(err);
+    out.error = errnoText(where + ": socket", err);
+    return out;
+  }
+  if (connectInterruptible(fdOf(s), reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    out.socket = std::move(s);
+    return out;
+  }
+  const int err = errno;
+  out.failure = failureOf(err);
+  out.error = errnoText(where, err);
+  return out;
+}
 
 void Socket::reset() {
   if (fd_ != kNoSocket) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "os/loopback_order.h"
 #include "os/windows/wide.h"
 #include "os/windows/winsock.h"
 
@@ -23,7 +24,65 @@ struct AddrInfoFree {
 // One call moves at most this much: the counts are int.
 constexpr size_t kMaxChunk = size_t{1} << 30;
 
+// How Winsock says that a loopback address is not there: no IPv4 stack
+// (the socket of the family is refused), or the address or its route gone.
+AttemptFailure failureOf(int err) {
+  switch (err) {
+    case WSAECONNREFUSED:
+      return AttemptFailure::refused;
+    case WSAEAFNOSUPPORT:
+    case WSAEPFNOSUPPORT:
+    case WSAEPROTONOSUPPORT:
+    case WSAEADDRNOTAVAIL:
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+    case WSAENETDOWN:
+      return AttemptFailure::addressMissing;
+    default:
+      return AttemptFailure::other;
+  }
+}
+
 }  // namespace
+
+LoopbackAttempt attemptLoopback(IpFamily family, int port) {
+  LoopbackAttempt out;
+  if (!win::startWinsock(&out.error)) return out;
+  const std::string where =
+      std::string("connect ") + loopbackName(family) + ":" + std::to_string(port);
+  sockaddr_storage address{};
+  int length = 0;
+  const u_short netPort = htons(static_cast<u_short>(port));
+  if (family == IpFamily::v4) {
+    auto* a = reinterpret_cast<sockaddr_in*>(&address);
+    a->sin_family = AF_INET;
+    a->sin_port = netPort;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = netPort;
+    a->sin6_addr = in6addr_loopback;
+    length = sizeof *a;
+  }
+  SOCKET raw = win::newSocket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+  if (raw == INVALID_SOCKET) {
+    const int err = WSAGetLastError();
+    out.failure = failureOf(err);
+    out.error = win::errorText(where + ": socket", static_cast<DWORD>(err));
+    return out;
+  }
+  Socket s(static_cast<SocketHandle>(raw));
+  if (::connect(raw, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    out.socket = std::move(s);
+    return out;
+  }
+  const int err = WSAGetLastError();
+  out.failure = failureOf(err);
+  out.error = win::errorText(where, static_cast<DWORD>(err));
+  return out;
+}
 
 void Socket::reset() {
   if (fd_ != kNoSocket) {
