@@ -18,10 +18,12 @@
 
 namespace vmxbench {
 
-// Runs this executable again through the runner, with Wine when `wine`, and
-// returns only inside a private run. Ends the process with status 2 when no
-// private run can be had.
-inline void reenterInPrivateRun(int argc, char** argv, bool wine) {
+// Runs this executable again through the runner, with Wine when `wine` and
+// through the command `inside` (with its arguments) when given, and returns
+// only inside a private run. Ends the process with status 2 when no private
+// run can be had.
+inline void reenterInPrivateRun(int argc, char** argv, bool wine,
+                                const std::vector<std::string>& inside = {}) {
   if (vmx::testing::inPrivateNetns() && std::getenv("VMX_RUN_WORK") != nullptr) return;
   static const char kTried[] = "VMX_PRIVATE_RUN_TRIED";
   if (std::getenv(kTried) == nullptr) {
@@ -34,6 +36,7 @@ inline void reenterInPrivateRun(int argc, char** argv, bool wine) {
 #else
       (void)wine;  // no Windows program, no Wine
 #endif
+      args.insert(args.end(), inside.begin(), inside.end());
       args.push_back(self);
       for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
       std::vector<char*> cargs;
