@@ -147,6 +147,9 @@ void Server::run() {
     if (car_.takeChanged()) writeState();
     if (reset) os::closeWithReset(std::move(*c));
   }
+  // Nothing listens once the pid file is gone: whoever waited for that may
+  // take the port or find it closed.
+  for (os::Socket& l : listeners_) l.reset();
   writeState();
   if (!files_.pidfile.empty()) os::removeFile(files_.pidfile);
 }
