@@ -36,3 +36,8 @@ if(NOT TARGET ZLIB::ZLIB)
 endif()
 set(ZLIB_FOUND TRUE)
 ")
+
+# The Security framework and Core Foundation, which check the signature of
+# an update, through their stubs too (install names under
+# /System/Library/Frameworks); linked where used (src/upkeep).
+set(VMX_MACOS_SECURITY_LIBS ${vmx_macos_stubs}/Security.tbd ${vmx_macos_stubs}/CoreFoundation.tbd)

@@ -1,6 +1,10 @@
 # Build settings. The program itself reads no configuration at run time.
 set(VMX_UPDATE_HOST "update.velmorix.invalid" CACHE STRING
     "Host name of the update server (the installer folder is https://HOST/installer/)")
+set(VMX_UPDATE_KEY_FILE "" CACHE FILEPATH
+    "PEM file of the public key that signs updates; empty: updates are taken on their checksum alone")
+set(VMX_RELEASE "0" CACHE STRING
+    "Release number of this build; an update is taken only from a greater one (scripts/package sets it)")
 set(VMX_TOOL_ARCHIVE "" CACHE FILEPATH
     "Zip of the ADB tools embedded for the build host; empty builds one from Debian's adb package")
 set(VMX_TEST_CA_FILE "" CACHE FILEPATH
@@ -17,4 +21,25 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND
   message(WARNING "VMX_UPDATE_HOST is \"${VMX_UPDATE_HOST}\": this ${CMAKE_BUILD_TYPE} build "
                   "will never find an update. Set -DVMX_UPDATE_HOST=HOST for a build that users get "
                   "(scripts/package requires it).")
+endif()
+
+string(LENGTH "${VMX_RELEASE}" vmx_release_digits)
+if(NOT VMX_RELEASE MATCHES "^(0|[1-9][0-9]*)$" OR vmx_release_digits GREATER 18)
+  message(FATAL_ERROR "VMX_RELEASE is \"${VMX_RELEASE}\": a release number is a non-negative "
+                      "integer of at most 18 digits, without leading zeros")
+endif()
+# The point of the update key, read once here; empty without a key.
+set(VMX_UPDATE_KEY_POINT "")
+if(VMX_UPDATE_KEY_FILE)
+  include(${CMAKE_CURRENT_LIST_DIR}/update_key.cmake)
+  vmx_update_key_point(VMX_UPDATE_KEY_POINT "${VMX_UPDATE_KEY_FILE}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VMX_UPDATE_KEY_FILE}")
+elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT VMX_UPDATE_HOST STREQUAL "" AND
+       NOT VMX_UPDATE_HOST MATCHES "\\.invalid$")
+  message(WARNING
+    "\n*** NO UPDATE KEY ***\n"
+    "This ${CMAKE_BUILD_TYPE} build updates itself from ${VMX_UPDATE_HOST} but carries no update "
+    "key: it will install whatever that server (or whoever controls it or its certificate) serves "
+    "under the published checksum. Set -DVMX_UPDATE_KEY_FILE=update-key.pub.pem (scripts/package "
+    "new-key makes the pair; scripts/package always sets it).\n")
 endif()

@@ -18,6 +18,8 @@
 #include "upkeep/download_status.h"
 #include "upkeep/host_os.h"
 #include "upkeep/md5.h"
+#include "upkeep/signature.h"
+#include "upkeep/update_key.h"
 
 namespace vmx {
 namespace {
@@ -35,28 +37,51 @@ uint64_t parseLength(const std::optional<std::string>& text) {
   return value;
 }
 
-// The checksum of the rest of an open file, which must hold exactly
+struct Digests {
+  std::string md5;  // checksum text
+  Sha256Bytes sha256;
+};
+
+// Both digests of the same bytes, in one pass.
+class DigestPair {
+ public:
+  void update(const char* data, size_t len) {
+    md5_.update(data, len);
+    sha256_.update(data, len);
+  }
+  std::optional<Digests> finish() {
+    std::string md5 = md5_.hex();
+    std::optional<Sha256Bytes> sha = sha256_.finish();
+    if (md5.empty() || !sha) return std::nullopt;
+    return Digests{std::move(md5), *sha};
+  }
+
+ private:
+  Md5Digest md5_;
+  Sha256Digest sha256_;
+};
+
+// The digests of the rest of an open file, which must hold exactly
 // `expected` more bytes; nothing when it cannot be read or has another size.
-std::optional<std::string> md5OfRest(os::File& file, uint64_t expected) {
-  Md5Digest digest;
+std::optional<Digests> digestsOfRest(os::File& file, uint64_t expected) {
+  DigestPair digests;
   std::vector<char> buf(64 * 1024);
   uint64_t total = 0;
   for (;;) {
     long long n = file.read(buf.data(), buf.size());
     if (n < 0) return std::nullopt;
     if (n == 0) break;
-    digest.update(buf.data(), static_cast<size_t>(n));
+    digests.update(buf.data(), static_cast<size_t>(n));
     total += static_cast<uint64_t>(n);
   }
-  std::string hex = digest.hex();
-  if (total != expected || hex.empty()) return std::nullopt;
-  return hex;
+  if (total != expected) return std::nullopt;
+  return digests.finish();
 }
 
-std::string md5Of(const std::string& bytes) {
-  Md5Digest digest;
-  digest.update(bytes.data(), bytes.size());
-  return digest.hex();
+std::optional<Digests> digestsOf(const std::string& bytes) {
+  DigestPair digests;
+  digests.update(bytes.data(), bytes.size());
+  return digests.finish();
 }
 
 // The progress task, stopped by the handshake and joined on every way out,
@@ -87,9 +112,12 @@ class ProgressTask {
 
 }  // namespace
 
-int SelfUpdater(const std::string& remoteMD5) {
+int SelfUpdater(const std::string& remoteMD5, const std::optional<AcceptedRelease>& release) {
   auto [url, urlRc] = getInstallerURL();
   if (urlRc != 0) return fail(1001);
+  // A build that carries a key installs only what a statement signed with
+  // it vouches for.
+  if (updateKey() && !release) return fail(1013);
 
   https::Response head = https::head(url);
   if (!head.responded) return fail(1002);
@@ -132,9 +160,11 @@ int SelfUpdater(const std::string& remoteMD5) {
   // by now; the writing handle stays open meanwhile, so it stays this file.
   os::File in = out.reopenForReading(path);
   if (!in.isOpen()) return fail(1008);
-  auto checked = md5OfRest(in, received);
+  auto checked = digestsOfRest(in, received);
   if (!checked) return fail(1009);
-  if (*checked != remoteMD5) return fail(1010);
+  if (checked->md5 != remoteMD5) return fail(1010);
+  if (release && (received != release->size() || checked->sha256 != release->sha256()))
+    return fail(1014);
 
   sleepFor(std::chrono::seconds(1));
   finishEventData("OK", InfoNormal);
@@ -144,9 +174,10 @@ int SelfUpdater(const std::string& remoteMD5) {
   auto exe = os::selfExecutablePath();
 
   // The bytes to install are taken once more from the same handle and held;
-  // their own checksum must be the one just accepted.
+  // their own digests must be the ones just accepted.
   std::optional<std::string> bytes = in.rewind() ? in.readRest() : std::nullopt;
-  if (!bytes || md5Of(*bytes) != *checked) {
+  std::optional<Digests> held = bytes ? digestsOf(*bytes) : std::nullopt;
+  if (!held || held->md5 != checked->md5 || held->sha256 != checked->sha256) {
     finishEventData("СБОЙ", InfoCritical);
     return fail(1011);
   }

@@ -2,14 +2,26 @@
 # helpers of the Linux suite are not there: the archive tests build their
 # zips with zlib in the test itself.
 vmx_add_gtest(upkeep_local_test
-  SOURCES workspace_path_test.cpp zip_reader_test.cpp md5_test.cpp
+  SOURCES workspace_path_test.cpp zip_reader_test.cpp md5_test.cpp sha256_test.cpp
+          release_statement_test.cpp
   LIBS vmx_upkeep vmx_tool_archive
   TIMEOUT 120)
+
+# CNG's signature check against the known answers openssl made for this run.
+vmx_add_gtest(upkeep_signature_vectors_test
+  SOURCES signature_vectors_test.cpp
+  LIBS vmx_upkeep vmx_tool_archive)
+set_property(TEST upkeep_signature_vectors_test APPEND PROPERTY FIXTURES_REQUIRED signature_vectors)
+set_property(TEST upkeep_signature_vectors_test APPEND PROPERTY
+             ENVIRONMENT "VMX_SIGNATURE_VECTORS=${UPKEEP_SIGNATURE_VECTORS}")
 
 # The update steps against the loopback server at localhost:18443 (Wine's
 # WinHTTP matches only a certificate's DNS names). The probe is the program's
 # update path built with that server; the test runs copies of it.
 vmx_upkeep_library(vmx_upkeep_testhost HOST "localhost:18443" HTTPS vmx_https)
+# With the test update key, for the whole runs under Wine (tests/vmxuninstaller).
+vmx_upkeep_library(vmx_upkeep_testhost_signed HOST "localhost:18443" HTTPS vmx_https
+                   KEY_POINT ${UPKEEP_UPDATE_KEY_POINT} RELEASE ${UPKEEP_RUNNING_RELEASE})
 add_executable(upkeep_update_probe windows_update_probe.cpp)
 target_link_libraries(upkeep_update_probe PRIVATE vmx_upkeep_testhost vmx_tool_archive)
 

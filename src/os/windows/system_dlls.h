@@ -24,14 +24,17 @@ namespace os::win {
   X(WinHttpSetOption)          \
   X(WinHttpSetTimeouts)
 
-#define VMX_BCRYPT_ENTRIES(X) \
-  X(BCryptCreateHash)         \
-  X(BCryptDestroyHash)        \
-  X(BCryptFinishHash)         \
-  X(BCryptGenRandom)          \
-  X(BCryptGetProperty)        \
-  X(BCryptHashData)           \
-  X(BCryptOpenAlgorithmProvider)
+#define VMX_BCRYPT_ENTRIES(X)    \
+  X(BCryptCreateHash)            \
+  X(BCryptDestroyHash)           \
+  X(BCryptDestroyKey)            \
+  X(BCryptFinishHash)            \
+  X(BCryptGenRandom)             \
+  X(BCryptGetProperty)           \
+  X(BCryptHashData)              \
+  X(BCryptImportKeyPair)         \
+  X(BCryptOpenAlgorithmProvider) \
+  X(BCryptVerifySignature)
 
 #define VMX_SYSTEM_ENTRY(name) decltype(&::name) name = nullptr;
 struct WinHttp {
