@@ -2,7 +2,9 @@
 // self-check and update, tools, own ADB server, and the user's consent.
 #include "removal/playbook_stages.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "os/self_path.h"
 #include "os/self_replace.h"
@@ -13,6 +15,7 @@
 #include "ui/banners.h"
 #include "ui/records.h"
 #include "upkeep/host_os.h"
+#include "upkeep/published_release.h"
 #include "upkeep/remote_md5.h"
 #include "upkeep/self_md5.h"
 #include "upkeep/self_updater.h"
@@ -102,6 +105,11 @@ bool runPreparationStages() {
   addEventData("Проверка доступа в Интернет", 0, 10, InfoScaleType_secondsticker);
   const auto [remoteMD5, fetchFailed] = getRemoteMD5ofInstaller();
   const bool isOfflineMode = fetchFailed != 0;
+  // Another build is published: whether it may be installed is known before
+  // the user is asked, so that no accepted update is then refused.
+  std::optional<ReleaseCheck> published;
+  if (!isOfflineMode && localMD5 != remoteMD5) published = checkPublishedRelease();
+  const std::string_view refusal = published ? releaseRefusal(published->verdict) : "";
   if (!isOfflineMode) {
     finishEventData("OK", InfoNormal);
     addInfoData("Интернет", "ДА", InfoNormal);
@@ -111,13 +119,13 @@ bool runPreparationStages() {
   }
 
   int idRet = 0;
-  if (!isOfflineMode && localMD5 != remoteMD5) {
+  if (published && refusal.empty()) {
     idRet = ShowQuestionBanner(
         "Обнаружена новая версия скрипта удаления. Скачать и обновить сейчас ?", "ДА", "Нет");
   }
   if (idRet == 1) {
     addEventData("Загрузка обновления скрипта удаления", 0, 10, InfoScaleType_secondsticker);
-    if (SelfUpdater(remoteMD5) == 0) return false;
+    if (SelfUpdater(remoteMD5, published->accepted) == 0) return false;
     finishEventData("СБОЙ", InfoError);
     ShowInfoBanner("Фатальная ошиибка. Скрипта удаления не смог обновиться. Попробуйте еще раз.",
                    InfoError);
@@ -126,6 +134,8 @@ bool runPreparationStages() {
 
   if (isOfflineMode) {
     addInfoData("Версия скрипта", "Не проверялась", InfoNeutralGray);
+  } else if (!refusal.empty()) {
+    addInfoData("Версия скрипта", std::string(refusal), InfoWaring);
   } else if (idRet == 2) {
     addInfoData("Версия скрипта", "Устаревшая", InfoWaring);
   } else {

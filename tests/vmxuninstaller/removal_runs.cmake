@@ -9,7 +9,10 @@ set(VMX_RUNS_DEFINITIONS
   UPKEEP_CERT_DIR="${CMAKE_BINARY_DIR}/tests/upkeep/certs" VMX_TEST_PORT=18443
   UPKEEP_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/tests/upkeep/https_server.py"
   UPKEEP_PYTHON="${UPKEEP_PYTHON}"
-  VMX_IPV6_FIRST="${CMAKE_SOURCE_DIR}/tests/common/localhost-ipv6-first")
+  VMX_IPV6_FIRST="${CMAKE_SOURCE_DIR}/tests/common/localhost-ipv6-first"
+  VMX_PACKAGE_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/package"
+  VMX_RUNS_RELEASE=${UPKEEP_RUNNING_RELEASE}
+  VMX_RUNS_UPDATE_KEY="${CMAKE_BINARY_DIR}/tests/upkeep/update-key/update-key.pem")
 
 # vmx_removal_runs_test(<test> <program> <timeout> [definitions...])
 function(vmx_removal_runs_test test program timeout)

@@ -42,12 +42,16 @@ constexpr const char* kExitPrompt = "Нажмите ENTER для выхода";
 #ifdef VMX_WINDOWS_RUNS
 constexpr bool kWindows = true;
 constexpr const char* kInstaller = "vmx-uninstaller-win.exe";
+constexpr const char* kHostLabel = "Windows x64";
+constexpr const char* kOtherHostLabel = "Linux x64";
 constexpr const char* kProgramName = "vmxuninstaller.exe";
 // carsim.exe is a Windows program too: it opens these paths through Wine.
 constexpr const char* kCarPathPrefix = "Z:";
 #else
 constexpr bool kWindows = false;
 constexpr const char* kInstaller = "vmx-uninstaller-linux";
+constexpr const char* kHostLabel = "Linux x64";
+constexpr const char* kOtherHostLabel = "Windows x64";
 constexpr const char* kProgramName = "vmxuninstaller";
 constexpr const char* kCarPathPrefix = "";
 #endif
@@ -247,7 +251,20 @@ constexpr const char* kStoreSignature = "a1b2c3d4";
 
 // ---- One run ----------------------------------------------------------------
 
-enum class Update { none, decline, accept };
+// Whether another build is published, and what the user answers when it is
+// offered; `refused`: published, but the program must not offer it.
+enum class Update { none, decline, accept, refused };
+// The release statement published beside that build. The program carries
+// the test update key and is release VMX_RUNS_RELEASE.
+enum class Statement {
+  good,             // signed by the key, for this host, a newer release
+  otherKey,         // signed by a key made for the case
+  otherHost,        // signed for the other host's installer
+  equalRelease,     // this program's own release
+  olderRelease,     // an older one
+  none,             // not published
+  swappedInstaller  // good, but the installer was replaced after signing
+};
 enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning };
 // Where a case runs: the Windows runs and the self-drawn terminal's runs
 // take the cases of most worth, as each costs Wine's start-up or a whole run
@@ -281,6 +298,8 @@ struct Case {
   Colour colour;
   Outcome outcome;
   Update update = Update::none;
+  Statement statement = Statement::good;
+  std::string versionRow = "";  // the row "Версия скрипта" when not empty
   Consent consent = Consent::remove;
   bool smallWindowFirst = false;
   bool authorizationAsked = false;
@@ -416,22 +435,59 @@ class CarRun {
   std::optional<json> initial;
 
  private:
+  // Another build with its checksum and its release statement, signed as
+  // the publisher signs one (scripts/package sign) with the program's key,
+  // or as the case has it.
   void startUpdateServer() {
     server_ = std::make_unique<vmxtest::UpdateServer>();
     ASSERT_TRUE(server_->ready());
-    if (c_.update == Update::accept) {
-      // Under Wine the served build must start: this program with bytes
-      // after its end, which Windows ignores.
-      served_ = kWindows ? vmxtest::readFile(program_) + vmxtest::randomBytes(4096, 7)
-                         : vmxtest::randomBytes(300 * 1024, 7);
-      server_->publish(kInstaller, served_);
-      vmxtest::writeFile(dir_ / "served", served_);
-      server_->publish(std::string(kInstaller) + ".md5", vmxtest::md5sumOf(dir_ / "served") + "\n");
-      std::filesystem::remove(dir_ / "served");
-    } else {
-      // Any build but this one.
-      server_->publish(std::string(kInstaller) + ".md5", "0123456789abcdef0123456789abcdef\n");
+    // Under Wine the served build must start: this program with bytes
+    // after its end, which Windows ignores.
+    served_ = kWindows ? vmxtest::readFile(program_) + vmxtest::randomBytes(4096, 7)
+                       : vmxtest::randomBytes(300 * 1024, 7);
+    const std::string signedBytes = served_;
+    if (c_.statement == Statement::swappedInstaller) served_[served_.size() - 100] ^= 0x01;
+    server_->publish(kInstaller, served_);
+    vmxtest::writeFile(dir_ / "served", served_);
+    server_->publish(std::string(kInstaller) + ".md5", vmxtest::md5sumOf(dir_ / "served") + "\n");
+    std::filesystem::remove(dir_ / "served");
+    if (c_.statement == Statement::none) return;
+
+    std::string key = updateKey();
+    ASSERT_FALSE(key.empty()) << "no private key of the program's update key";
+    if (c_.statement == Statement::otherKey) {
+      runPackage({"new-key", dir_ / "other-key"});
+      key = dir_ / "other-key/update-key.pem";
     }
+    const uint64_t release = c_.statement == Statement::equalRelease   ? VMX_RUNS_RELEASE
+                             : c_.statement == Statement::olderRelease ? VMX_RUNS_RELEASE - 1
+                                                                       : VMX_RUNS_RELEASE + 1;
+    const char* label = c_.statement == Statement::otherHost ? kOtherHostLabel : kHostLabel;
+    const std::string file = dir_ / "installer";
+    vmxtest::writeFile(file, signedBytes);
+    runPackage({"sign", key, label, std::to_string(release), file});
+    const std::string statement = vmxtest::readFile(file + ".sig");
+    ASSERT_FALSE(statement.empty());
+    server_->publish(std::string(kInstaller) + ".sig", statement);
+    std::filesystem::remove(file);
+    std::filesystem::remove(file + ".sig");
+  }
+
+  // The private half of the key the program under test carries.
+  static std::string updateKey() {
+#ifdef VMX_WINDOWS_RUNS
+    const char* key = std::getenv("VMX_WINDOWS_UPDATE_KEY");
+    return key ? key : "";
+#else
+    return VMX_RUNS_UPDATE_KEY;
+#endif
+  }
+
+  static void runPackage(std::vector<std::string> args) {
+    args.insert(args.begin(), {"sh", VMX_PACKAGE_SCRIPT});
+    int status = -1;
+    TmuxSession::run(args, &status);
+    ASSERT_EQ(status, 0) << "scripts/package " << args[2];
   }
 
   // The program copied to the folder or stick of the case; skipped where
@@ -638,7 +694,7 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     t.resize(160, 48);
   }
 
-  if (c.update != Update::none) {
+  if (c.update == Update::accept || c.update == Update::decline) {
     ASSERT_TRUE(t.waitForText("Обнаружена новая версия", 30s)) << t.capture();
     answer(t, c.update == Update::accept ? 1 : 2, "Tab");
   }
@@ -651,8 +707,13 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     run.initial = readJson(run.carFile(".json"));
     for (const auto& line : readLines(run.carFile(".log")))
       EXPECT_EQ(line.rfind("shell:", 0), std::string::npos) << line;
-    if (c.update == Update::decline) {
-      EXPECT_NE(rowWith(t, "Версия скрипта").find("Устаревшая"), std::string::npos) << t.capture();
+    if (!c.versionRow.empty()) {
+      // The reason on the row's own line.
+      EXPECT_NE(rowWith(t, "Версия скрипта").find(c.versionRow), std::string::npos) << t.capture();
+    }
+    // The run went on without a question: nothing was offered.
+    if (c.update == Update::refused) {
+      EXPECT_EQ(t.capture().find("Обнаружена новая версия"), std::string::npos) << t.capture();
     }
     if (c.consent == Consent::ctrlCAtWarning) {
       expectCtrlCEnds(t);
@@ -714,7 +775,13 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
 
   checkCar(c, run);
 
-  if (c.update == Update::accept) {
+  if (c.update != Update::none && !(c.update == Update::accept && c.statement == Statement::good)) {
+    // Nothing installed: the program is the one the run started with.
+    EXPECT_TRUE(vmxtest::readFile(run.program()) == vmxtest::readFile(CarRun::builtProgram()))
+        << "the program file was changed";
+    EXPECT_FALSE(std::filesystem::exists(run.program() + ".bak"));
+  }
+  if (c.update == Update::accept && c.statement == Statement::good) {
     EXPECT_TRUE(vmxtest::readFile(run.program()) == run.served())
         << "the program was not replaced by the served build";
     if (kWindows) {
@@ -876,7 +943,8 @@ const Case kCases[] = {
      .error = 0,
      .colour = Colour::green,
      .outcome = Outcome::allStoreGone,
-     .update = Update::decline},
+     .update = Update::decline,
+     .versionRow = "Устаревшая"},
     {.name = "UpdateAccepted",
      .scenario = "classic",
      .message = "Скрипт обновлен - перезапустите !",
@@ -884,6 +952,74 @@ const Case kCases[] = {
      .colour = Colour::green,
      .outcome = Outcome::noCar,
      .update = Update::accept,
+     .hosts = windowsToo},
+    // Published but not signed as it must be: never offered, the run goes
+    // on as with the current build, and the information pane says why.
+    {.name = "UpdateSignedByAnotherKeyIsNotOffered",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .update = Update::refused,
+     .statement = Statement::otherKey,
+     .versionRow = "Подпись обновления неверна",
+     .consent = Consent::cancelAtWarning,
+     .hosts = windowsToo},
+    {.name = "UpdateForAnotherHostIsNotOffered",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .update = Update::refused,
+     .statement = Statement::otherHost,
+     .versionRow = "Обновление для другой ОС",
+     .consent = Consent::cancelAtWarning,
+     .hosts = windowsToo},
+    {.name = "UpdateOfTheSameReleaseIsNotOffered",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .update = Update::refused,
+     .statement = Statement::equalRelease,
+     .versionRow = "Обновление не новее этой",
+     .consent = Consent::cancelAtWarning,
+     .hosts = windowsToo},
+    {.name = "UpdateOfAnOlderReleaseIsNotOffered",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .update = Update::refused,
+     .statement = Statement::olderRelease,
+     .versionRow = "Обновление не новее этой",
+     .consent = Consent::cancelAtWarning,
+     .hosts = windowsToo},
+    {.name = "UpdateWithoutStatementIsNotOffered",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .update = Update::refused,
+     .statement = Statement::none,
+     .versionRow = "Обновление без подписи",
+     .consent = Consent::cancelAtWarning,
+     .hosts = windowsToo},
+    // The statement verifies, but the installer served is not the one it
+    // names: offered, accepted, and then refused before anything is written.
+    {.name = "InstallerSwappedAfterSigningIsRefused",
+     .scenario = "classic",
+     .message = "Фатальная ошиибка. Скрипта удаления не смог обновиться. Попробуйте еще раз.",
+     .error = 1014,
+     .colour = Colour::red,
+     .outcome = Outcome::noCar,
+     .update = Update::accept,
+     .statement = Statement::swappedInstaller,
      .hosts = windowsToo},
     {.name = "ClassicFromAFatStick",
      .scenario = "classic",

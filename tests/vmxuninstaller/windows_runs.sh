@@ -24,4 +24,7 @@ mkdir -p "$win"
   exit 1
 }
 export VMX_WINDOWS_PROGRAM="$win/tests/vmxuninstaller/vmxuninstaller_runs.exe"
+# The private half of the update key that program carries (made when its
+# tree was configured).
+export VMX_WINDOWS_UPDATE_KEY="$win/tests/upkeep/update-key/update-key.pem"
 exec "$src/scripts/private-run" --ca "$certs" --wine "$win/wine-runs-prefix" "$@"
