@@ -6,8 +6,9 @@
 Checks, through llvm-objdump and llvm-nm (LLVM 14 from Debian) and the
 file's bytes: a 64-bit Mach-O executable for CPU; LC_BUILD_VERSION for
 macOS with a minimum of 11.0 or lower; an LC_UUID (dyld refuses a program
-without one); libraries only from /usr/lib, and only libSystem, libcurl and
-libz; every symbol bound to one of them exported there on macOS 11 (Zig's
+without one); libraries only from the system, and only libSystem, libcurl,
+libz and the Security and CoreFoundation frameworks (the signature check of
+updates); every symbol bound to one of them exported there on macOS 11 (Zig's
 libSystem.11.tbd and our stubs in cmake/macos); a code signature (required
 on arm64, where unsigned code is killed) whose every page hash matches the
 file; the embedded tool archive's adb has a slice for CPU that needs no
@@ -30,6 +31,8 @@ ALLOWED_LIBRARIES = {
     "/usr/lib/libSystem.B.dylib",
     "/usr/lib/libcurl.4.dylib",
     "/usr/lib/libz.1.dylib",
+    "/System/Library/Frameworks/Security.framework/Versions/A/Security",
+    "/System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation",
 }
 OBJDUMP_CPU = {"arm64": "ARM64", "x86_64": "X86_64"}
 SOURCE = Path(__file__).resolve().parents[2]

@@ -155,6 +155,27 @@ uses_newer = work / "uses_newer.c"
 uses_newer.write_text("int mkfifoat(int, const char *, unsigned short);\n"
                       "int fifo(void) { return mkfifoat(-2, \"fifo\", 0600); }\n")
 
+# The program's own stubs of the Security framework and Core Foundation, and
+# a framework it has no use for.
+uses_security = work / "uses_security.c"
+uses_security.write_text("typedef const void *Ref;\n"
+                         "unsigned char SecKeyVerifySignature(Ref, Ref, Ref, Ref, Ref *);\n"
+                         "void CFRelease(Ref);\n"
+                         "int check(void) { CFRelease(0); return SecKeyVerifySignature(0, 0, 0, 0, 0); }\n")
+security = [uses_security, source / "cmake/macos/Security.tbd", source / "cmake/macos/CoreFoundation.tbd"]
+appkit = work / "AppKit.tbd"
+appkit.write_text("""--- !tapi-tbd
+tbd-version:     4
+targets:         [ x86_64-macos, arm64-macos ]
+install-name:    '/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit'
+exports:
+  - targets:     [ x86_64-macos, arm64-macos ]
+    symbols:     [ _NSBeep ]
+...
+""")
+uses_appkit = work / "uses_appkit.c"
+uses_appkit.write_text("void NSBeep(void);\nvoid beep(void) { NSBeep(); }\n")
+
 ARM = ("MacOS ARM", "vmx-uninstaller-mac")
 INTEL = ("MacOS x86", "vmx-uninstaller-mac-intel")
 arm = program("arm", "arm64", *ARM, adb_cpus=["arm64", "x86_64"])
@@ -179,6 +200,12 @@ cases = [
     ("imports a function of macOS 13",
      program("newer", "arm64", *ARM, adb_cpus=["arm64"], extra=[uses_newer, newer]),
      "arm64", ARM, {"imports"}),
+    ("Security and CoreFoundation frameworks",
+     program("security", "x86_64", *INTEL, adb_cpus=["x86_64"], extra=security),
+     "x86_64", INTEL, set()),
+    ("another system framework",
+     program("appkit", "arm64", *ARM, adb_cpus=["arm64"], extra=[uses_appkit, appkit]),
+     "arm64", ARM, {"libraries"}),
     ("adb for the other CPU", program("thin", "arm64", *ARM, adb_cpus=["x86_64"]),
      "arm64", ARM, {"tool archive"}),
     ("adb for macOS 13", program("adb13", "arm64", *ARM, adb_cpus=["arm64"], adb_minos="13.0"),
