@@ -1,5 +1,6 @@
 #include "term/ansi_screen.h"
 
+#include "term/contrast.h"
 #include "term/utf8.h"
 
 namespace term {
@@ -53,13 +54,14 @@ class Writer {
       appendNumber(out_, x + 1);
       out_ += 'H';
     }
-    if (!haveColours_ || !(c.fg == fg_) || !(c.bg == bg_)) {
+    const Color fg = readableText(c.fg, c.bg);
+    if (!haveColours_ || !(fg == fg_) || !(c.bg == bg_)) {
       out_ += "\x1b[";
-      appendColour(out_, c.fg, false);
+      appendColour(out_, fg, false);
       out_ += ';';
       appendColour(out_, c.bg, true);
       out_ += 'm';
-      fg_ = c.fg;
+      fg_ = fg;
       bg_ = c.bg;
       haveColours_ = true;
     }

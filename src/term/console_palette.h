@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "term/color.h"
+#include "term/contrast.h"
 
 namespace term {
 
@@ -22,13 +23,6 @@ inline constexpr ConsoleTable kOldConsoleScheme = {
     0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
     0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
-// The contrast ratio of two colours as the web's accessibility rules define
-// it: 1 (none) to 21 (black on white).
-double contrastRatio(uint32_t a, uint32_t b);
-
-// Text that reads on its background: at least this ratio.
-inline constexpr double kReadableContrast = 3.0;
-
 // The table a console reports, when it can be what the user sees: the
 // console's own text reads on its own background there. Otherwise (Wine
 // reports every entry black) the default scheme.
@@ -39,10 +33,13 @@ ConsoleTable shownTable(const ConsoleTable& reported, int defaultFg, int default
 // terminal takes the index given for it. The 16 basic colours keep their
 // place; any other goes to the nearest colour the table shows (orange to
 // the dark yellow of the current scheme rather than to a pale yellow).
-// Text on a background the program sets (a banner, a button) whose ratio
-// to it is below kReadableContrast in the table is drawn in the table's
-// black or bright white instead, whichever reads better. Every cell of a
-// screen goes through here: the pairs are weighed once, when made.
+// Text on a background the program sets (a banner, a button) is first
+// chosen by the rule every terminal follows (term/contrast.h), from the
+// colours asked for; the same rule then weighs it again in the table, where
+// a colour may be shown darker or lighter than asked: below
+// kReadableContrast there it is drawn in the table's black or bright white,
+// whichever reads better. Every cell of a screen goes through here: the
+// pairs of the table are weighed once, when made.
 class ConsolePalette {
  public:
   explicit ConsolePalette(const ConsoleTable& table = kConsoleScheme);

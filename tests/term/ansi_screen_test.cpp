@@ -63,10 +63,37 @@ TEST(AnsiScreenUpdate, Table) {
        [](Screen& s) { s.setChar(2, 1, U'┘', colors::white); }, "\x1b[2;3H\x1b[97;40m┘"},
       {"colours off the basic 16 by their palette index", small,
        [](Screen& s) {
-         s.set(0, 0, Cell{U'!', colors::lightCyan, colors::orange});
-         s.set(1, 0, Cell{U'?', colors::darkGray, colors::yellowGreen});
+         s.set(0, 0, Cell{U'!', colors::lightCyan, colors::navy});
+         s.set(1, 0, Cell{U'?', colors::darkGray, colors::black});
+         s.set(2, 0, Cell{U'#', colors::black, colors::orange});
+         s.set(0, 1, Cell{U'%', colors::navy, colors::yellowGreen});
        },
-       "\x1b[1;1H\x1b[38;5;195;48;5;214m!\x1b[38;5;248;48;5;113m?"},
+       "\x1b[1;1H\x1b[38;5;195;44m!\x1b[38;5;248;40m?\x1b[30;48;5;214m#"
+       "\x1b[2;1H\x1b[34;48;5;113m%"},
+      // Text below 3:1 on its background: black or white, whichever reads
+      // better; the background stays.
+      {"text that would not read on its background", small,
+       [](Screen& s) {
+         s.set(0, 0, Cell{U'О', colors::white, colors::orange});
+         s.set(1, 0, Cell{U'Ж', colors::white, colors::yellowGreen});
+         s.set(2, 0, Cell{U'Б', colors::white, colors::white});
+         s.set(0, 1, Cell{U'Д', colors::yellowGreen, colors::white});
+         s.set(1, 1, Cell{U'С', colors::blue, colors::black});
+         s.set(2, 1, Cell{U'К', colors::red, colors::blue});
+       },
+       "\x1b[1;1H\x1b[30;48;5;214mО\x1b[30;48;5;113mЖ\x1b[30;107mБ"
+       "\x1b[2;1HД\x1b[97;40mС\x1b[97;104mК"},
+      // Those that read keep the colour asked for.
+      {"text that reads keeps its colour", small,
+       [](Screen& s) {
+         s.set(0, 0, Cell{U'З', colors::white, colors::green});
+         s.set(1, 0, Cell{U'К', colors::white, colors::red});
+         s.set(2, 0, Cell{U'С', colors::white, colors::blue});
+         s.set(0, 1, Cell{U'О', colors::orange, colors::black});
+         s.set(1, 1, Cell{U'К', colors::red, colors::white});
+       },
+       "\x1b[1;1H\x1b[97;42mЗ\x1b[97;101mК\x1b[97;104mС"
+       "\x1b[2;1H\x1b[38;5;214;40mО\x1b[91;107mК"},
       {"the terminal's own colours", small,
        [](Screen& s) {
          s.set(0, 1, Cell{U'г', colors::defaultColor, colors::defaultColor});

@@ -3,16 +3,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "adb/client.h"
 #include "headless_app.h"
 #include "loopback_listener.h"
 #include "os/self_path.h"
+#include "term/ansi_screen.h"
+#include "term/console_palette.h"
+#include "term/utf8.h"
 
 namespace vmx {
 namespace {
@@ -275,6 +285,155 @@ TEST_F(Banners, SuccessBannerIsGreen) {
   ShowInfoBanner("Удаление завершено", InfoNormal);
   EXPECT_EQ(backgroundAt("Удаление завершено"), term::colors::green);
   EXPECT_FALSE(screenHas("ERROR"));
+}
+
+// ---- Readable on every terminal ------------------------------------------
+
+// What a terminal driven by the self-drawn back end shows: each character
+// written with the colours its SGR parameters set, as RGB.
+std::string utf8Of(char32_t ch) {
+  std::string out;
+  term::appendUtf8(out, ch);
+  return out;
+}
+
+// Until `done` holds, for up to 3 s.
+bool eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+struct ShownChar {
+  char32_t ch;
+  std::optional<uint32_t> fg, bg;  // nothing: the terminal's own
+};
+
+std::vector<ShownChar> shownBySelfDrawnTerminal(const term::Screen& screen) {
+  const std::string bytes = term::ansiScreenUpdate(term::Screen(), screen);
+  std::vector<ShownChar> out;
+  std::optional<uint32_t> fg, bg;
+  auto palette = [](int n) { return term::Color::palette(n).toRgb(); };
+  for (size_t i = 0; i < bytes.size();) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end]))) ++end;
+      if (end < bytes.size() && bytes[end] == 'm') {
+        std::vector<int> p;
+        std::string params = bytes.substr(i + 2, end - i - 2);
+        for (size_t at = 0; at <= params.size();) {
+          size_t semi = params.find(';', at);
+          if (semi == std::string::npos) semi = params.size();
+          p.push_back(std::atoi(params.substr(at, semi - at).c_str()));
+          at = semi + 1;
+        }
+        for (size_t k = 0; k < p.size(); ++k) {
+          const int v = p[k];
+          if (v == 0) fg = bg = std::nullopt;
+          if (v >= 30 && v <= 37) fg = palette(v - 30);
+          if (v >= 90 && v <= 97) fg = palette(v - 90 + 8);
+          if (v >= 40 && v <= 47) bg = palette(v - 40);
+          if (v >= 100 && v <= 107) bg = palette(v - 100 + 8);
+          if (v == 39) fg = std::nullopt;
+          if (v == 49) bg = std::nullopt;
+          if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+            (v == 38 ? fg : bg) = palette(p[k + 2]);
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+      continue;
+    }
+    const term::Utf8Char one = term::decodeUtf8Char(std::string_view(bytes).substr(i));
+    if (one.status != term::Utf8Status::complete) break;
+    out.push_back(ShownChar{one.cp, fg, bg});
+    i += one.length;
+  }
+  return out;
+}
+
+// Every banner and question, on every terminal the program draws on: each
+// character on the screen keeps 3:1 to the colour behind it, and the
+// banners keep the colours of their levels. The self-drawn terminal is read
+// from the bytes it is sent; the Windows console through its default
+// schemes. (ncurses draws the same colours: the whole runs in tmux read it.)
+TEST_F(Banners, EveryBannerReadsOnEveryTerminal) {
+  struct Case {
+    const char* what;
+    std::function<std::future<int>()> show;  // a question's answer; else none
+    term::Color colour;
+  };
+  auto wait = [](int64_t level) {
+    return [level] {
+      ShowWaitForBanner("Текст баннера", level);
+      return std::future<int>();
+    };
+  };
+  const Case cases[] = {
+      {"neutral", wait(InfoNeutal), term::colors::white},
+      {"success", wait(InfoNormal), term::colors::green},
+      {"warning", wait(InfoWaring), term::colors::orange},
+      {"error", wait(InfoError), term::colors::red},
+      {"critical", wait(InfoCritical), term::colors::red},
+      {"gray", wait(InfoNeutralGray), term::colors::blue},
+      {"unknown level", wait(42), term::colors::blue},
+      {"question", [this] { return ask("Текст баннера", "ДА", "Нет"); }, term::colors::yellowGreen},
+      {"warning question", [this] { return ask("Текст баннера", "Отмена", "Удалить", true); },
+       term::colors::red},
+  };
+  const term::ConsoleTable* schemes[] = {&term::kConsoleScheme, &term::kOldConsoleScheme};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::future<int> answer = c.show();
+    ASSERT_TRUE(waitFor("Текст баннера"));
+    // A question shows its focused first button; the second as well after Tab.
+    for (int focus = 0; focus < (answer.valid() ? 2 : 1); ++focus) {
+      if (focus == 1) {
+        const auto before = headless->flushCount();
+        press({term::Key::tab});
+        ASSERT_TRUE(eventually([&] { return headless->flushCount() > before; }));
+      }
+      const term::Screen s = screen();
+      EXPECT_EQ(backgroundAt("Текст баннера"), c.colour);
+      // The first character that does not read, per terminal.
+      std::string selfDrawn;
+      for (const ShownChar& sc : shownBySelfDrawnTerminal(s)) {
+        if (sc.ch == U' ' || !sc.fg || !sc.bg || !selfDrawn.empty()) continue;
+        if (term::contrastRatio(*sc.fg, *sc.bg) < term::kReadableContrast) {
+          std::ostringstream what;
+          what << "'" << utf8Of(sc.ch) << "' " << std::hex << *sc.fg << " on " << *sc.bg;
+          selfDrawn = what.str();
+        }
+      }
+      EXPECT_EQ(selfDrawn, "") << "self-drawn terminal, focus " << focus;
+      for (const term::ConsoleTable* table : schemes) {
+        const term::ConsolePalette console(*table);
+        std::string shown;
+        for (int y = 0; y < s.height() && shown.empty(); ++y) {
+          for (int x = 0; x < s.width() && shown.empty(); ++x) {
+            const term::Cell& cell = s.at(x, y);
+            if (cell.ch == U' ') continue;
+            const uint16_t a = console.attributes(cell.fg, cell.bg, 7, 0);
+            if (term::contrastRatio((*table)[a & 0x0F], (*table)[(a >> 4) & 0x0F]) <
+                term::kReadableContrast)
+              shown = "'" + utf8Of(cell.ch) + "' at " + std::to_string(x) + "," + std::to_string(y);
+          }
+        }
+        EXPECT_EQ(shown, "") << "Windows console, focus " << focus;
+      }
+    }
+    if (answer.valid()) {
+      press({term::Key::enter});
+      ASSERT_EQ(answer.wait_for(3s), std::future_status::ready);
+    } else {
+      hideModalPage();
+    }
+    ASSERT_TRUE(eventually([&] { return !screenHas("Текст баннера"); }));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "term/contrast.h"
 #include "term/ncurses/terminfo_caps.h"
 
 namespace term {
@@ -147,7 +148,7 @@ void NcursesBackend::flush(const Screen& screen) {
     for (int x = 0; x < w; ++x) {
       const Cell& c = screen.at(x, y);
       if (same && shown_.at(x, y) == c) continue;
-      int pair = pairFor(colorIndex(c.fg), colorIndex(c.bg));
+      int pair = pairFor(colorIndex(readableText(c.fg, c.bg)), colorIndex(c.bg));
       wchar_t text[2] = {printable(c.ch), L'\0'};
       cchar_t cc;
       setcchar(&cc, text, A_NORMAL, 0, &pair);
