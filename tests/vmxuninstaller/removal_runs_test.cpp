@@ -183,6 +183,70 @@ Colour promptBackground(const std::string& escapedRow) {
   return Colour::other;
 }
 
+// Lines as one text, each with its line end.
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// The text colour in force where `text` first shows on a screen captured
+// with escapes: "black", "white" or "other". tmux writes a colour where it
+// changes, also across rows, so the parameters are read from the top and in
+// order, and a palette index is never taken for a colour code.
+std::string textColourAt(const std::vector<std::string>& escapedLines, const std::string& text) {
+  const std::string screen = joined(escapedLines);
+  const size_t at = screen.find(text);
+  if (at == std::string::npos) return "not found";
+  const std::string before = screen.substr(0, at);
+  std::string fg;
+  for (size_t p = before.find("\x1b["); p != std::string::npos; p = before.find("\x1b[", p + 1)) {
+    const size_t m = before.find('m', p);
+    if (m == std::string::npos) break;
+    std::vector<std::string> params;
+    const std::string list = before.substr(p + 2, m - p - 2);
+    for (size_t from = 0; from <= list.size();) {
+      size_t semi = list.find(';', from);
+      if (semi == std::string::npos) semi = list.size();
+      params.push_back(list.substr(from, semi - from));
+      from = semi + 1;
+    }
+    for (size_t k = 0; k < params.size(); ++k) {
+      const int v = std::atoi(params[k].c_str());
+      if ((v == 38 || v == 48) && k + 2 < params.size() && params[k + 1] == "5") {
+        if (v == 38) fg = "38;5;" + params[k + 2];
+        k += 2;
+      } else if ((v == 38 || v == 48) && k + 4 < params.size() && params[k + 1] == "2") {
+        if (v == 38) fg = "38;2;" + params[k + 2] + ";" + params[k + 3] + ";" + params[k + 4];
+        k += 4;
+      } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+        fg = params[k];
+      } else if (v == 39 || v == 0) {
+        fg.clear();
+      }
+    }
+  }
+  if (fg == "30" || fg == "38;5;0" || fg == "38;5;16" || fg == "38;2;0;0;0") return "black";
+  if (fg == "97" || fg == "38;5;15" || fg == "38;5;231" || fg == "38;2;255;255;255") return "white";
+  return "other (" + fg + ")";
+}
+
+// The screen, captured with escapes, once it shows `text`; empty when it
+// does not within `timeout`.
+std::vector<std::string> screenShowing(const TmuxSession& t, const std::string& text,
+                                       std::chrono::milliseconds timeout) {
+  std::vector<std::string> found;
+  TmuxSession::waitUntil(
+      [&] {
+        found = t.lines(true);
+        for (const auto& l : found)
+          if (l.find(text) != std::string::npos) return true;
+        return false;
+      },
+      timeout);
+  return found;
+}
+
 const char* colourName(Colour c) {
   switch (c) {
     case Colour::green:
@@ -696,6 +760,9 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
 
   if (c.update == Update::accept || c.update == Update::decline) {
     ASSERT_TRUE(t.waitForText("Обнаружена новая версия", 30s)) << t.capture();
+    // Black reads on the question's yellow-green; white would not.
+    const auto question = screenShowing(t, "Обнаружена", 1s);
+    EXPECT_EQ(textColourAt(question, "Обнаружена"), "black") << joined(question);
     answer(t, c.update == Update::accept ? 1 : 2, "Tab");
   }
 
@@ -729,8 +796,10 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
   }
 
   if (c.authorizationAsked) {
-    EXPECT_TRUE(t.waitForText("Авторизуйте соединение на экране (экранах) автомобиля", 30s))
-        << t.capture();
+    // The warning, in black on orange.
+    const auto warning =
+        screenShowing(t, "Авторизуйте соединение на экране (экранах) автомобиля", 30s);
+    EXPECT_EQ(textColourAt(warning, "Авторизуйте"), "black") << joined(warning);
   }
 
   ASSERT_TRUE(t.waitForText(kExitPrompt, 90s)) << t.capture();
@@ -749,6 +818,9 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
   const auto colored = t.lines(true);
   ASSERT_LT(size_t(dialog->row), colored.size());
   EXPECT_STREQ(colourName(promptBackground(colored[dialog->row])), colourName(c.colour))
+      << colored[dialog->row];
+  // Its text reads: black on orange, white on green and red.
+  EXPECT_EQ(textColourAt(colored, kExitPrompt), c.colour == Colour::orange ? "black" : "white")
       << colored[dialog->row];
 
   // The banner came after the workspace was deleted; one the program did
