@@ -12,7 +12,8 @@ set(VMX_RUNS_DEFINITIONS
   VMX_IPV6_FIRST="${CMAKE_SOURCE_DIR}/tests/common/localhost-ipv6-first"
   VMX_PACKAGE_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/package"
   VMX_RUNS_RELEASE=${UPKEEP_RUNNING_RELEASE}
-  VMX_RUNS_UPDATE_KEY="${CMAKE_BINARY_DIR}/tests/upkeep/update-key/update-key.pem")
+  VMX_RUNS_UPDATE_KEY="${CMAKE_BINARY_DIR}/tests/upkeep/update-key/update-key.pem"
+  VMX_FAKE_SYSTEMD_INHIBIT="${CMAKE_SOURCE_DIR}/tests/common/fake_systemd_inhibit.sh")
 
 # vmx_removal_runs_test(<test> <program> <timeout> [definitions...])
 function(vmx_removal_runs_test test program timeout)

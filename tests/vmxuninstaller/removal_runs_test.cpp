@@ -10,10 +10,15 @@
 // terminal back end that draws the screen itself (the macOS programs' one).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_inhibitor.h"
 #include "ipv6_decoy.h"
 #include "stick.h"
 #include "support.h"
@@ -313,6 +319,87 @@ CarState carState(const json& state) {
 // Every scenario here signs the store's packages so.
 constexpr const char* kStoreSignature = "a1b2c3d4";
 
+// ---- Keeping the computer awake ---------------------------------------------
+
+// Linux asks systemd-inhibit by its absolute path. Where this machine has
+// one, a stand-in is bind-mounted over it in this test's own mount
+// namespace (scripts/private-run makes one); it notes in each run's own log
+// what it was given and the command it runs.
+constexpr const char* kSystemInhibit = "/usr/bin/systemd-inhibit";
+
+std::string mountNamespaceOf(const std::string& pid) {
+  char buf[128];
+  const ssize_t n = readlink(("/proc/" + pid + "/ns/mnt").c_str(), buf, sizeof buf);
+  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+class StandInInhibitor : public ::testing::Environment {
+ public:
+  static bool active() { return active_; }
+
+  void SetUp() override {
+    if (kWindows) return;
+    if (access(kSystemInhibit, X_OK) != 0) {
+      std::fprintf(stderr, "note: no %s here: keeping the computer awake is not checked\n",
+                   kSystemInhibit);
+      return;
+    }
+    // Never over the machine's own file.
+    ASSERT_NE(mountNamespaceOf("self"), mountNamespaceOf("1"))
+        << "not in a mount namespace of its own: run it with scripts/private-run";
+    ASSERT_EQ(mount(VMX_FAKE_SYSTEMD_INHIBIT, kSystemInhibit, nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    active_ = true;
+  }
+
+  void TearDown() override {
+    if (active_) umount2(kSystemInhibit, MNT_DETACH);
+    active_ = false;
+  }
+
+ private:
+  static inline bool active_ = false;
+};
+
+[[maybe_unused]] ::testing::Environment* const kStandInInhibitor =
+    ::testing::AddGlobalTestEnvironment(new StandInInhibitor);
+
+// What the program asked for, once its helper is up.
+vmxtest::InhibitorNotes awakeAsked(const std::string& log) {
+  vmxtest::InhibitorNotes n;
+  TmuxSession::waitUntil([&] { return (n = vmxtest::readInhibitorLog(log)).child != 0; }, 10s);
+  return n;
+}
+
+// The helper holds while the car is worked on: asked to block sleep and
+// idle, its command by an absolute path, and nothing of the program's but
+// the pipe that is its input.
+void expectHolding(const vmxtest::InhibitorNotes& n) {
+  EXPECT_TRUE(vmxtest::running(n.helper));
+  EXPECT_TRUE(vmxtest::running(n.child));
+  auto has = [&](const char* arg) {
+    return std::find(n.args.begin(), n.args.end(), arg) != n.args.end();
+  };
+  EXPECT_TRUE(has("--what=sleep:idle") && has("--mode=block")) << ::testing::PrintToString(n.args);
+  ASSERT_FALSE(n.args.empty());
+  EXPECT_EQ(n.args.back().rfind('/', 0), 0u) << n.args.back();
+  const auto fds = vmxtest::descriptorsOf(n.child);
+  ASSERT_TRUE(fds.count(0) && fds.count(1) && fds.count(2));
+  EXPECT_EQ(fds.at(0).rfind("pipe:", 0), 0u) << fds.at(0);
+  for (const auto& [fd, target] : fds) {
+    EXPECT_TRUE(target == fds.at(0) || target == "/dev/null" || target == kSystemInhibit ||
+                target == VMX_FAKE_SYSTEMD_INHIBIT)
+        << "fd " << fd << " -> " << target;
+  }
+}
+
+// Nothing of it is left running.
+void expectReleased(const vmxtest::InhibitorNotes& n) {
+  EXPECT_TRUE(TmuxSession::waitUntil(
+      [&] { return !vmxtest::running(n.helper) && !vmxtest::running(n.child); }, 5s))
+      << "the request to stay awake outlived the run";
+}
+
 // ---- One run ----------------------------------------------------------------
 
 // Whether another build is published, and what the user answers when it is
@@ -329,7 +416,7 @@ enum class Statement {
   none,             // not published
   swappedInstaller  // good, but the installer was replaced after signing
 };
-enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning };
+enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning, ctrlCOnTheCar };
 // Where a case runs: the Windows runs and the self-drawn terminal's runs
 // take the cases of most worth, as each costs Wine's start-up or a whole run
 // on top.
@@ -480,12 +567,20 @@ class CarRun {
 
   std::vector<std::string> carEnvironment() const {
     const std::string pre = kCarPathPrefix + dir_.path() + "/car-{port}";
-    return {std::string("CARSIM_SCENARIO=") + kCarPathPrefix + scenarioPath(c_.scenario),
-            "CARSIM_LOG=" + pre + ".log",
-            "CARSIM_STATE=" + pre + ".json",
-            "CARSIM_PIDFILE=" + pre + ".pid",
-            "CARSIM_IDLE_EXIT_S=120",
-            std::string("CARSIM_LISTEN=") + (c_.strangerOnIpv6 ? "ipv4" : "both")};
+    std::vector<std::string> env = {
+        std::string("CARSIM_SCENARIO=") + kCarPathPrefix + scenarioPath(c_.scenario),
+        "CARSIM_LOG=" + pre + ".log",
+        "CARSIM_STATE=" + pre + ".json",
+        "CARSIM_PIDFILE=" + pre + ".pid",
+        "CARSIM_IDLE_EXIT_S=120",
+        std::string("CARSIM_LISTEN=") + (c_.strangerOnIpv6 ? "ipv4" : "both")};
+    if (!kWindows) env.push_back("VMX_FAKE_INHIBIT_LOG=" + awakeLog());
+    return env;
+  }
+
+  // Where the stand-in for systemd-inhibit notes this run's request.
+  std::string awakeLog() const {
+    return dir_ / "inhibit.log";
   }
 
   // Connections the strangers on [::1] were offered, by port.
@@ -790,9 +885,27 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     }
     answer(t, c.consent == Consent::cancelAtWarning ? 1 : 2, "Right");
   }
+  const bool awakeChecked = StandInInhibitor::active();
   if (asked && c.consent != Consent::cancelAtWarning) {
     ASSERT_TRUE(t.waitForText("Начать удаление?", 10s)) << t.capture();
-    answer(t, c.consent == Consent::remove ? 2 : 1, "Tab");
+    if (awakeChecked) {
+      EXPECT_FALSE(std::filesystem::exists(run.awakeLog()))
+          << "asked to stay awake before the user's yes";
+    }
+    answer(t, c.consent == Consent::cancelAndWait ? 1 : 2, "Tab");
+  }
+  // From the user's yes on, the computer is kept awake.
+  const bool yes = asked && (c.consent == Consent::remove || c.consent == Consent::ctrlCOnTheCar);
+  vmxtest::InhibitorNotes awake;
+  if (c.consent == Consent::ctrlCOnTheCar) {
+    if (awakeChecked) {
+      awake = awakeAsked(run.awakeLog());
+      ASSERT_NE(awake.child, 0) << "never asked to stay awake";
+      expectHolding(awake);
+    }
+    expectCtrlCEnds(t);
+    if (awakeChecked) expectReleased(awake);
+    return;
   }
 
   if (c.authorizationAsked) {
@@ -800,6 +913,12 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     const auto warning =
         screenShowing(t, "Авторизуйте соединение на экране (экранах) автомобиля", 30s);
     EXPECT_EQ(textColourAt(warning, "Авторизуйте"), "black") << joined(warning);
+  }
+  if (awakeChecked && yes) {
+    awake = awakeAsked(run.awakeLog());
+    ASSERT_NE(awake.child, 0) << "never asked to stay awake";
+    // Still on the car after its warning: kept awake.
+    if (c.authorizationAsked) expectHolding(awake);
   }
 
   ASSERT_TRUE(t.waitForText(kExitPrompt, 90s)) << t.capture();
@@ -829,6 +948,12 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     EXPECT_EQ(vmxtest::listDir(run.workspace()), std::vector<std::string>{});
   } else {
     EXPECT_FALSE(std::filesystem::exists(run.workspace()));
+  }
+  // With it, the computer may sleep again; without the user's yes it was
+  // never kept awake.
+  if (awakeChecked && yes) expectReleased(awake);
+  if (awakeChecked && !yes) {
+    EXPECT_FALSE(std::filesystem::exists(run.awakeLog()));
   }
 
   if (c.consent == Consent::cancelAndWait) {
@@ -1002,6 +1127,13 @@ const Case kCases[] = {
      .outcome = Outcome::nothingRemoved,
      .consent = Consent::ctrlCAtWarning,
      .hosts = windowsToo},
+    {.name = "CtrlCWhileTheCarIsWorkedOn",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::someRemoved,
+     .consent = Consent::ctrlCOnTheCar},
     {.name = "CancelAtTheStartAndWait",
      .scenario = "classic",
      .message = "",
