@@ -7,10 +7,10 @@
 
 namespace os {
 
-// The system's promise not to sleep, kept until this is dropped. Empty when
-// the system could not be asked (no way to ask it, or it said no): that is
-// no failure, the run only goes on as it would have anyway. Whatever the way
-// out of the process, the promise ends with it.
+// The system asked not to sleep, until this is dropped. Empty when there
+// was no way to ask; a helper the system then turns away holds nothing
+// either. Neither is a failure: the run goes on as it would have anyway.
+// Whatever the way out of the process, the request ends with it.
 class AwakeRequest {
  public:
   // What each system holds while the request lasts.
