@@ -14,6 +14,7 @@
 #include "os/library_search.h"
 #include "os/posix/descriptors.h"
 #include "os/posix/library_path.h"
+#include "os/posix/spawn_objects.h"
 #include "os/posix/unique_fd.h"
 
 extern char** environ;
@@ -50,28 +51,6 @@ class ChildGuard {
  private:
   pid_t pid_;
 };
-
-// A posix_spawn object, destroyed only when its init succeeded.
-template <class T, auto Init, auto Destroy>
-class SpawnObject {
- public:
-  SpawnObject() { ok_ = Init(&a_) == 0; }
-  SpawnObject(const SpawnObject&) = delete;
-  SpawnObject& operator=(const SpawnObject&) = delete;
-  ~SpawnObject() {
-    if (ok_) Destroy(&a_);
-  }
-  bool ok() const { return ok_; }
-  T* get() { return &a_; }
-
- private:
-  T a_;
-  bool ok_;
-};
-
-using SpawnActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
-                                 posix_spawn_file_actions_destroy>;
-using SpawnAttr = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // Ours, with libraryDir leading the loader's search where this system needs
 // it named; nothing when the loader would not read it as that one folder.

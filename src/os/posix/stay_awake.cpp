@@ -11,6 +11,7 @@
 
 #include "os/posix/awake_helper.h"
 #include "os/posix/descriptors.h"
+#include "os/posix/spawn_objects.h"
 #include "os/posix/unique_fd.h"
 #include "os/stay_awake.h"
 
@@ -58,28 +59,6 @@ class HelperHold final : public AwakeRequest::Hold {
   pid_t pid_;
   UniqueFd lifeline_;  // the pipe's writing end: the helper's input lasts while it is open
 };
-
-// A posix_spawn object, destroyed only when its init succeeded.
-template <class T, auto Init, auto Destroy>
-class SpawnObject {
- public:
-  SpawnObject() { ok_ = Init(&a_) == 0; }
-  SpawnObject(const SpawnObject&) = delete;
-  SpawnObject& operator=(const SpawnObject&) = delete;
-  ~SpawnObject() {
-    if (ok_) Destroy(&a_);
-  }
-  bool ok() const { return ok_; }
-  T* get() { return &a_; }
-
- private:
-  T a_;
-  bool ok_;
-};
-
-using SpawnActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
-                                 posix_spawn_file_actions_destroy>;
-using SpawnAttr = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 }  // namespace
 
