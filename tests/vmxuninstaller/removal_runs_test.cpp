@@ -1085,8 +1085,9 @@ const Case kCases[] = {
      .colour = Colour::orange,
      .outcome = Outcome::allStoreGone,
      .launchersEnabledOn = {"LI8155A0001f"}},
+    // The warning stays up long enough to be read, colours and all.
     {.name = "UnauthorizedThenAllowed",
-     .scenario = "unauthorized_then_allowed",
+     .scenario = "unauthorized_a_while",
      .message = kBothRows + kVinLine,
      .error = 0,
      .colour = Colour::green,
