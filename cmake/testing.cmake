@@ -20,8 +20,14 @@ endif()
 # vmx_wine_test(NAME...): marks tests that run under Wine as needing the prefix.
 function(vmx_wine_test)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine)
+    set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine)
   endif()
+endfunction()
+
+# vmx_test_certs(NAME...): marks tests that serve HTTPS with the test CA
+# (tests/upkeep/make_certs.sh), whose certificates the test run renews.
+function(vmx_test_certs)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED test_certs)
 endfunction()
 
 function(vmx_add_gtest name)
