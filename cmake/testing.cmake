@@ -20,8 +20,14 @@ endif()
 # vmx_wine_test(NAME...): marks tests that run under Wine as needing the prefix.
 function(vmx_wine_test)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine)
+    set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine)
   endif()
+endfunction()
+
+# vmx_test_certs(NAME...): marks tests that serve HTTPS with the test CA
+# (tests/upkeep/make_certs.sh), whose certificates the test run renews.
+function(vmx_test_certs)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED test_certs)
 endfunction()
 
 function(vmx_add_gtest name)
@@ -40,6 +46,10 @@ function(vmx_add_gtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  # ThreadSanitizer slows a program several times over (scripts/test).
+  if(VMX_SANITIZE MATCHES "thread")
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 2")
   endif()
   if(T_NETNS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${name} COMMAND ${VMX_PRIVATE_RUN} ${inside} $<TARGET_FILE:${name}>)

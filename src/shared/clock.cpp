@@ -16,6 +16,8 @@ void sleepFor(std::chrono::milliseconds d) {
   std::this_thread::sleep_for(d / divisor.load());
 }
 
-void setTimeDivisor(int d) { divisor.store(d > 0 ? d : 1); }
+void setTimeDivisor(int d) {
+  divisor.store(d > 0 ? d : 1);
+}
 
 }  // namespace vmx

@@ -458,7 +458,9 @@ TEST_F(RemovalOnCar, AFloodingCarIsBoundedInRowsAndMemory) {
   EXPECT_EQ(gError, 6003);
   // The reply is refused at 8 MiB; taken whole it held 64 MiB, and its
   // names several times that.
-  if (measured) EXPECT_LT(peakMemory() - before, size_t{48} << 20);
+  if (measured) {
+    EXPECT_LT(peakMemory() - before, size_t{48} << 20);
+  }
 }
 
 TEST_F(RemovalOnCar, SupportAppSignedOtherwiseStopsThePass) {

@@ -36,6 +36,7 @@ add_test(NAME upkeep_update_test
                  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:upkeep_update_test>)
 set_tests_properties(upkeep_update_test PROPERTIES TIMEOUT 180)
 vmx_wine_test(upkeep_update_test)
+vmx_test_certs(upkeep_update_test)
 
 # DLLs named like system DLLs that Windows does not keep on its known list,
 # for the test that leaves them beside the program; in a folder of their

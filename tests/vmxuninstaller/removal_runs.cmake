@@ -22,6 +22,7 @@ function(vmx_removal_runs_test test program timeout)
     LIBS vmx_upkeep_test_support vmx_os vmx_test_loopback nlohmann_json::nlohmann_json
     NETNS TIMEOUT ${timeout})
   add_dependencies(${test} ${program} upkeep_test_certs)
+  vmx_test_certs(${test})
   target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/tests/upkeep)
   target_compile_definitions(${test} PRIVATE
     VMX_CARSIM_PROGRAM="$<TARGET_FILE:${program}>" ${VMX_RUNS_DEFINITIONS} ${ARGN})

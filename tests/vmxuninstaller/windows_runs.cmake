@@ -28,3 +28,4 @@ add_test(NAME vmxuninstaller_windows_runs_test
 # The first run builds the Windows program too.
 set_tests_properties(vmxuninstaller_windows_runs_test PROPERTIES TIMEOUT 900
   ENVIRONMENT "VMX_BUILD_DIR=${CMAKE_BINARY_DIR};VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+vmx_test_certs(vmxuninstaller_windows_runs_test)
