@@ -21,7 +21,6 @@ class Modal : public Primitive {
   void addButtons(const std::vector<std::string>& labels);
   const std::vector<std::string>& buttons() const { return buttons_; }
   void setBackgroundColor(Color c) { background_ = c; }
-  Color backgroundColor() const { return background_; }
   // Unfocused buttons show their label on this colour; the focused one shows
   // it as the label's colour.
   void setButtonColor(Color c) { buttonColor_ = c; }
