@@ -69,3 +69,15 @@ function(vmx_add_gtest name)
   endif()
   vmx_wine_test(${name})
 endfunction()
+
+# vmx_platform_tests(): the test registrations of the calling folder that
+# apply to this build, chosen as vmx_platform_sources chooses sources:
+# <dir>.cmake beside its CMakeLists.txt for each folder in
+# VMX_PLATFORM_DIRS (posix.cmake, linux.cmake, windows.cmake, ...).
+function(vmx_platform_tests)
+  foreach(dir ${VMX_PLATFORM_DIRS})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}.cmake)
+      include(${CMAKE_CURRENT_SOURCE_DIR}/${dir}.cmake)
+    endif()
+  endforeach()
+endfunction()

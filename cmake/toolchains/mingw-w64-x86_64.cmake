@@ -29,3 +29,5 @@ set(VMX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 get_filename_component(vmx_private_run ${CMAKE_CURRENT_LIST_DIR}/../../scripts/private-run
                        ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${vmx_private_run} --wine ${VMX_WINE_PREFIX} --copy --exe)
+# The build machine's root as those programs see it: Wine's drive Z:.
+set(VMX_EMULATOR_ROOT "Z:")
