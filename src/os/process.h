@@ -1,4 +1,5 @@
-// Running a helper executable to completion and collecting what it prints.
+// Starting helper executables: run to completion with what they print
+// collected, or started detached to outlive this process.
 #pragma once
 
 #include <string>
@@ -26,5 +27,21 @@ struct ProcessOutcome {
 // ended and what it wrote has been taken.
 ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::string>& args,
                              const std::string& libraryDir);
+
+struct DetachedOutcome {
+  bool started = false;  // the executable could be run at all
+  std::string output;    // what it wrote to stdout before letting go of it
+  std::string error;     // why it could not be run
+};
+
+// Starts `path args...` directly, detached from this process: in a session
+// of its own (on Windows a process group of its own, without a console), so
+// that nothing sent to this process's terminal reaches it, with stdin and
+// stderr on the null device and our environment. Returns once it has closed
+// its stdout or ended, with what it wrote there: a server says whether it
+// listens, then lets go. It is not waited for (on POSIX it stays this
+// process's child, for a starter that ends soon after, as `adb
+// start-server` does).
+DetachedOutcome startDetached(const std::string& path, const std::vector<std::string>& args);
 
 }  // namespace os

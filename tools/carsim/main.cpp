@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "os/process.h"
+#include "os/self_path.h"
 #include "os/socket.h"
 #include "platform.h"
 #include "server.h"
@@ -14,6 +16,10 @@
 namespace {
 
 namespace sys = carsim::sys;
+
+// The command line of the server that "start-server" starts: this program
+// again, detached.
+constexpr const char* kDetachedCommand = "server-detached";
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -63,10 +69,6 @@ std::unique_ptr<carsim::Server> makeServer(int port, std::string* error) {
   return server;
 }
 
-std::unique_ptr<sys::Runnable> makeRunnable(int port, std::string* error) {
-  return makeServer(port, error);
-}
-
 // The IPv4 loopback address, as adb itself asks.
 std::optional<os::Socket> connectLoopback(int port) {
   return os::connectTcp("127.0.0.1", port, nullptr);
@@ -84,26 +86,42 @@ int killServer(int port) {
   return sent ? 0 : 1;
 }
 
+// The server holds none of the starter's handles, so whoever collects the
+// starter's output sees its end as soon as the starter exits.
 int startServer(int port) {
   if (connectLoopback(port)) return 0;
-  const sys::DetachedStart start = sys::startDetached(port, makeRunnable);
-  if (!start.answered) {
-    std::fprintf(stderr, "carsim: %s\n", start.message.c_str());
+  const std::optional<std::string> self = os::selfExecutablePath();
+  if (!self) {
+    std::fprintf(stderr, "carsim: cannot find this program\n");
     return 1;
   }
-  if (start.message != "OK") {
-    std::fprintf(stderr, "carsim: server did not start: %s\n", start.message.c_str());
+  const os::DetachedOutcome start =
+      os::startDetached(*self, {"-P", std::to_string(port), kDetachedCommand});
+  if (!start.started) {
+    std::fprintf(stderr, "carsim: %s\n", start.error.c_str());
+    return 1;
+  }
+  if (start.output != "OK") {
+    std::fprintf(stderr, "carsim: server did not start: %s\n", start.output.c_str());
     return 1;
   }
   std::printf("* daemon started successfully\n");
   return 0;
 }
 
+// The detached side: says "OK" once it listens, or why it cannot.
+int serveDetached(int port) {
+  std::string error;
+  auto server = makeServer(port, &error);
+  sys::answerStarter(server ? "OK" : error);
+  if (!server) return 1;
+  server->run();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int detachedExit = 0;
-  if (sys::runDetachedIfAsked(argc, argv, makeRunnable, &detachedExit)) return detachedExit;
   int port = 5037;
   std::string command;
   for (int i = 1; i < argc; ++i) {
@@ -118,6 +136,7 @@ int main(int argc, char** argv) {
   }
   if (command == "start-server") return startServer(port);
   if (command == "kill-server") return killServer(port);
+  if (command == kDetachedCommand) return serveDetached(port);
   if (command == "server") {
     std::string error;
     auto server = makeServer(port, &error);

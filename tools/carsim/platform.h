@@ -1,13 +1,11 @@
 // What the simulated car needs from the system beyond the program's own
-// layer (os/, sockets among it), one implementation per platform:
-// whole-line appends to a log, stop requests, and starting a server that
-// outlives its starter.
+// layer (os/, sockets and the detached start among it), one implementation
+// per platform: whole-line appends to a log, stop requests, and the
+// detached server's answer to its starter.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace carsim::sys {
@@ -33,28 +31,9 @@ class AppendLog {
   std::intptr_t handle_ = -1;
 };
 
-// Serves the car: something that listens already, runs until stopped.
-class Runnable {
- public:
-  virtual ~Runnable() = default;
-  virtual void run() = 0;
-};
-using ServerMaker = std::function<std::unique_ptr<Runnable>(int port, std::string* error)>;
-
-// How a detached start ended: the server's own word when it ran (answered),
-// "OK" once it listens or else why it could not listen; otherwise why it
-// could not be run at all.
-struct DetachedStart {
-  bool answered = false;
-  std::string message;
-};
-
-// "start-server": starts a server made by make, detached from this process,
-// and returns once it listens or has given up.
-DetachedStart startDetached(int port, const ServerMaker& make);
-
-// The detached side, on platforms where startDetached starts this program
-// again: true with *exitCode when the command line asked for it.
-bool runDetachedIfAsked(int argc, char** argv, const ServerMaker& make, int* exitCode);
+// The server started by "start-server" (os::startDetached) answers its
+// starter through stdout: writes what it has to say, then points stdout at
+// the null device, so the starter's reading ends.
+void answerStarter(const std::string& message);
 
 }  // namespace carsim::sys

@@ -20,17 +20,17 @@ struct ServerFiles {
   bool ipv4Only = false;      // 127.0.0.1 alone, as Debian's adb server listens
 };
 
-class Server : public sys::Runnable {
+class Server {
  public:
   Server(Car car, int port, ServerFiles files);
-  ~Server() override;
+  ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
   // Binds the port; false with the reason in *error.
   bool listen(std::string* error);
   // Serves until host:kill or a stop request; writes the final state.
-  void run() override;
+  void run();
 
  private:
   // Answers one connection; true when it is to be closed with a reset.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "os/library_search.h"
 #include "os/posix/descriptors.h"
@@ -75,6 +76,61 @@ std::optional<std::vector<std::string>> childEnvironment(const std::string& libr
   return env;
 }
 
+struct Spawned {
+  pid_t pid = -1;
+  std::string error;  // empty once it runs
+};
+
+// Starts `path args...` with stdin on the null device, out as its stdout and
+// err as its stderr (-1: the null device), in a session of its own when
+// detached. It starts with no blocked signals and default dispositions,
+// whatever the terminal front end set up for itself; env is its whole
+// environment.
+Spawned spawnChild(const std::string& path, const std::vector<std::string>& args, int out, int err,
+                   bool detached, std::vector<std::string> env) {
+  Spawned spawned;
+  SpawnActions actions;
+  SpawnAttr attr;
+  if (!actions.ok() || !attr.ok()) {
+    spawned.error = "cannot prepare process start";
+    return spawned;
+  }
+  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(actions.get(), out, 1);
+  if (err >= 0) {
+    posix_spawn_file_actions_adddup2(actions.get(), err, 2);
+  } else {
+    posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
+  }
+
+  sigset_t empty, defaults;
+  sigemptyset(&empty);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH}) {
+    sigaddset(&defaults, sig);
+  }
+  posix_spawnattr_setsigmask(attr.get(), &empty);
+  posix_spawnattr_setsigdefault(attr.get(), &defaults);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (detached) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(attr.get(), flags);
+
+  std::vector<std::string> argStore;
+  argStore.push_back(path);
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int rc =
+      posix_spawn(&spawned.pid, path.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
+  if (rc != 0) spawned.error = errnoText(("start " + path).c_str(), rc);
+  return spawned;
+}
+
 // Reads what is there without blocking; false at end of stream or error.
 bool readAvailable(int fd, std::string* out, size_t limit) {
   char buf[4096];
@@ -107,34 +163,6 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
   UniqueFd& readEnd = pipe->read;
   UniqueFd& writeEnd = pipe->write;
 
-  SpawnActions actions;
-  SpawnAttr attr;
-  if (!actions.ok() || !attr.ok()) {
-    out.error = "cannot prepare process start";
-    return out;
-  }
-  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 1);
-  posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 2);
-
-  // The child starts with no blocked signals and default dispositions, whatever
-  // the terminal front end set up for itself.
-  sigset_t empty, defaults;
-  sigemptyset(&empty);
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH}) {
-    sigaddset(&defaults, sig);
-  }
-  posix_spawnattr_setsigmask(attr.get(), &empty);
-  posix_spawnattr_setsigdefault(attr.get(), &defaults);
-  posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<std::string> argStore;
-  argStore.push_back(path);
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
   std::optional<std::vector<std::string>> envStore = childEnvironment(libraryDir);
   if (!envStore) {
     // Started anyway, the tool would load its libraries from other folders.
@@ -142,16 +170,13 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
                 ": a relative folder, or one holding ':', ';' or '$'";
     return out;
   }
-  std::vector<char*> envp;
-  for (auto& e : *envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
-  if (rc != 0) {
-    out.error = errnoText(("start " + path).c_str(), rc);
+  const Spawned spawned =
+      spawnChild(path, args, writeEnd.get(), writeEnd.get(), false, std::move(*envStore));
+  if (!spawned.error.empty()) {
+    out.error = spawned.error;
     return out;
   }
+  const pid_t pid = spawned.pid;
   out.started = true;
   ChildGuard child(pid);
   writeEnd.reset();
@@ -185,6 +210,33 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
   } else if (WIFSIGNALED(status)) {
     out.signal = WTERMSIG(status);
     out.error = "ended by signal " + std::to_string(out.signal);
+  }
+  return out;
+}
+
+DetachedOutcome startDetached(const std::string& path, const std::vector<std::string>& args) {
+  DetachedOutcome out;
+  std::optional<Pipe> pipe = openPipe(false);
+  if (!pipe) {
+    out.error = errnoText("pipe", errno);
+    return out;
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  const Spawned spawned = spawnChild(path, args, pipe->write.get(), -1, true, std::move(env));
+  if (!spawned.error.empty()) {
+    out.error = spawned.error;
+    return out;
+  }
+  out.started = true;
+  // Only the child holds the write end now.
+  pipe->write.reset();
+  char buf[512];
+  for (;;) {
+    ssize_t n = ::read(pipe->read.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.output.append(buf, static_cast<size_t>(n));
   }
   return out;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "os/windows/command_line.h"
@@ -91,6 +93,47 @@ bool readAvailable(HANDLE pipe, std::string* out, size_t limit) {
   return true;
 }
 
+// Starts `path args...` with in, out and err (inheritable) as its standard
+// handles and nothing else of ours; flags go to CreateProcessW, env is a
+// wide environment block (null: ours) and dir its current folder (empty:
+// ours). The program is named exactly: no search along PATH, no command
+// shell.
+bool startChild(const std::string& path, const std::vector<std::string>& args, HANDLE in,
+                HANDLE out, HANDLE err, DWORD flags, wchar_t* env, const std::wstring& dir,
+                PROCESS_INFORMATION* pi, std::string* error) {
+  // Each handle once in the list.
+  std::optional<win::InheritList> inherit;
+  if (err == out || err == in) {
+    inherit.emplace(std::initializer_list<HANDLE>{in, out});
+  } else {
+    inherit.emplace(std::initializer_list<HANDLE>{in, out, err});
+  }
+  if (!inherit->ok()) {
+    *error = win::errorText("cannot prepare process start", GetLastError());
+    return false;
+  }
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = in;
+  si.StartupInfo.hStdOutput = out;
+  si.StartupInfo.hStdError = err;
+  si.lpAttributeList = inherit->get();
+
+  const std::wstring program = win::widen(path);
+  std::vector<std::wstring> wideArgs;
+  for (const auto& a : args) wideArgs.push_back(win::widen(a));
+  std::wstring line = win::buildCommandLine(program, wideArgs);
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      flags | EXTENDED_STARTUPINFO_PRESENT, env,
+                      dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, pi)) {
+    *error = win::errorText("start " + path, GetLastError());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::string>& args,
@@ -114,24 +157,6 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
     return out;
   }
 
-  win::InheritList inherit{nul.get(), writeEnd.get()};
-  if (!inherit.ok()) {
-    out.error = win::errorText("cannot prepare process start", GetLastError());
-    return out;
-  }
-
-  STARTUPINFOEXW si{};
-  si.StartupInfo.cb = sizeof si;
-  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  si.StartupInfo.hStdInput = nul.get();
-  si.StartupInfo.hStdOutput = writeEnd.get();
-  si.StartupInfo.hStdError = writeEnd.get();
-  si.lpAttributeList = inherit.get();
-
-  const std::wstring program = win::widen(path);
-  std::vector<std::wstring> wideArgs;
-  for (const auto& a : args) wideArgs.push_back(win::widen(a));
-  std::wstring line = win::buildCommandLine(program, wideArgs);
   std::wstring env = childEnvironment(libraryDir);
 
   // The current folder is on the loader's DLL search path as well: the
@@ -141,13 +166,9 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
   const std::wstring currentDir = win::widen(libraryDir);
 
   PROCESS_INFORMATION pi{};
-  // The program is named exactly: no search along PATH, no command shell.
-  BOOL started = CreateProcessW(
-      program.c_str(), line.data(), nullptr, nullptr, TRUE,
-      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, env.data(),
-      currentDir.empty() ? nullptr : currentDir.c_str(), &si.StartupInfo, &pi);
-  if (!started) {
-    out.error = win::errorText("start " + path, GetLastError());
+  if (!startChild(path, args, nul.get(), writeEnd.get(), writeEnd.get(),
+                  CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, env.data(), currentDir, &pi,
+                  &out.error)) {
     return out;
   }
   out.started = true;
@@ -180,6 +201,48 @@ ProcessOutcome runAndCollect(const std::string& path, const std::vector<std::str
   // Windows has no signals: an ended process always has an exit code.
   out.exited = true;
   out.exitStatus = static_cast<int>(code);
+  return out;
+}
+
+DetachedOutcome startDetached(const std::string& path, const std::vector<std::string>& args) {
+  DetachedOutcome out;
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE rawRead = nullptr, rawWrite = nullptr;
+  if (!CreatePipe(&rawRead, &rawWrite, &inheritable, 0)) {
+    out.error = win::errorText("pipe", GetLastError());
+    return out;
+  }
+  win::Handle readEnd(rawRead);
+  win::Handle writeEnd(rawWrite);
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  win::Handle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                              nullptr));
+  if (!nul.valid()) {
+    out.error = win::errorText("open NUL", GetLastError());
+    return out;
+  }
+
+  // Without a console and in a process group of its own: Ctrl+C or
+  // Ctrl+Break in ours never reaches it.
+  PROCESS_INFORMATION pi{};
+  if (!startChild(path, args, nul.get(), writeEnd.get(), nul.get(),
+                  DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, std::wstring(), &pi,
+                  &out.error)) {
+    return out;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  out.started = true;
+  // Only the child holds the write end now.
+  writeEnd.reset();
+  nul.reset();
+
+  char buf[512];
+  DWORD got = 0;
+  while (ReadFile(readEnd.get(), buf, sizeof buf, &got, nullptr) && got > 0) {
+    out.output.append(buf, got);
+  }
   return out;
 }
 

@@ -5,11 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <optional>
-
-#include "os/posix/descriptors.h"
 
 namespace carsim::sys {
 
@@ -55,48 +50,18 @@ void AppendLog::writeLine(const std::string& line) {
   } while (w < 0 && errno == EINTR);
 }
 
-DetachedStart startDetached(int port, const ServerMaker& make) {
-  std::optional<os::Pipe> ready = os::openPipe(false);
-  if (!ready) return {false, std::string("pipe: ") + std::strerror(errno)};
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid < 0) return {false, std::string("fork: ") + std::strerror(errno)};
-  if (pid == 0) {
-    ready->read.reset();
-    ::setsid();
-    std::string error;
-    auto server = make(port, &error);
-    // Leave the starter's pipes before saying anything, so whoever collects
-    // the starter's output sees its end as soon as the starter exits.
-    int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      if (null > 2) ::close(null);
-    }
-    std::string msg = server ? "OK" : error;
-    (void)!::write(ready->write.get(), msg.data(), msg.size());
-    ready->write.reset();
-    if (!server) ::_exit(1);
-    server->run();
-    server.reset();
-    ::_exit(0);
-  }
-  ready->write.reset();
-  std::string msg;
-  char buf[512];
-  for (;;) {
-    ssize_t n = ::read(ready->read.get(), buf, sizeof buf);
+void answerStarter(const std::string& message) {
+  size_t done = 0;
+  while (done < message.size()) {
+    ssize_t n = ::write(1, message.data() + done, message.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    msg.append(buf, static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
-  return {true, msg};
-}
-
-bool runDetachedIfAsked(int, char**, const ServerMaker&, int*) {
-  return false;  // the detached server is a fork of the starter
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  ::dup2(null, 1);
+  ::close(null);
 }
 
 }  // namespace carsim::sys
