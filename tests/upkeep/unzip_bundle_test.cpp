@@ -169,6 +169,12 @@ TEST_F(UnzipTest, HostArchiveUnpacksARunnableAdb) {
 // The workflow runs on a secondary thread, which macOS gives 512 KiB of
 // stack: unpacking the real archive keeps to a small part of that.
 TEST_F(UnzipTest, UnpackingNeedsLittleStack) {
+#if defined(__SANITIZE_THREAD__)
+  // Its per-thread state, hundreds of KiB of thread-local storage, lies on
+  // the thread's stack: no 512 KiB thread starts, and nothing measured on a
+  // larger one is the program's. The other builds measure.
+  GTEST_SKIP() << "not measurable under ThreadSanitizer";
+#endif
   HostOS = "Linux x64";
   tmpDirPath = target;
   int rc = -1;
