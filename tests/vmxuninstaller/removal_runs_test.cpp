@@ -45,6 +45,9 @@ using testing::TmuxSession;
 
 constexpr const char* kStoreApp = "com.velmorix.marketry";
 constexpr const char* kExitPrompt = "Нажмите ENTER для выхода";
+// The other way to make room in a window too small, with the key of the
+// Linux and Windows terminals.
+constexpr const char* kFontHint = "или уменьшите шрифт: Ctrl и \u2212";
 #ifdef VMX_WINDOWS_RUNS
 constexpr bool kWindows = true;
 constexpr const char* kInstaller = "vmx-uninstaller-win.exe";
@@ -416,7 +419,16 @@ enum class Statement {
   none,             // not published
   swappedInstaller  // good, but the installer was replaced after signing
 };
-enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning, ctrlCOnTheCar };
+enum class Consent {
+  remove,
+  cancelAtWarning,
+  cancelAndWait,
+  ctrlCAtWarning,
+  ctrlCOnTheCar,
+  // A line of scroll (Down, as a wheel or trackpad sends it) at the warning,
+  // then Enter: the focused "Отмена" is pressed, as without the scroll.
+  scrollAtWarning,
+};
 // Where a case runs: the Windows runs and the self-drawn terminal's runs
 // take the cases of most worth, as each costs Wine's start-up or a whole run
 // on top.
@@ -842,6 +854,7 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
 
   if (c.smallWindowFirst) {
     ASSERT_TRUE(t.waitForText("СДВИГАЙТЕ УГОЛ МЫШКОЙ", 20s)) << t.capture();
+    EXPECT_TRUE(t.waitForText(kFontHint, 2s)) << t.capture();
     // Nothing moves on while the window is small.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(t.capture().find("Проверка операционной системы"), std::string::npos);
@@ -863,6 +876,8 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
 
   // Without a car reached, the run ends before the user is asked anything.
   const bool asked = c.update != Update::accept && c.outcome != Outcome::noCar;
+  const bool cancelledAtWarning =
+      c.consent == Consent::cancelAtWarning || c.consent == Consent::scrollAtWarning;
   if (asked) {
     ASSERT_TRUE(t.waitForText("УДАЛЕНИЕ VELMORIX", 30s)) << t.capture();
     // The server has written the car as it is, and nothing touched it yet.
@@ -883,10 +898,11 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
         EXPECT_EQ(line.rfind("shell:pm ", 0), std::string::npos) << line;
       return;
     }
-    answer(t, c.consent == Consent::cancelAtWarning ? 1 : 2, "Right");
+    if (c.consent == Consent::scrollAtWarning) t.sendKeys({"Down"});
+    answer(t, cancelledAtWarning ? 1 : 2, "Right");
   }
   const bool awakeChecked = StandInInhibitor::active();
-  if (asked && c.consent != Consent::cancelAtWarning) {
+  if (asked && !cancelledAtWarning) {
     ASSERT_TRUE(t.waitForText("Начать удаление?", 10s)) << t.capture();
     if (awakeChecked) {
       EXPECT_FALSE(std::filesystem::exists(run.awakeLog()))
@@ -1299,6 +1315,13 @@ const Case kCases[] = {
      .outcome = Outcome::allStoreGone,
      .smallWindowFirst = true,
      .hosts = windowsToo},
+    {.name = "ScrollThenEnterAtTheWarningCancels",
+     .scenario = "classic",
+     .message = "",
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::nothingRemoved,
+     .consent = Consent::scrollAtWarning},
 };
 
 std::vector<Case> casesOfThisHost() {
