@@ -541,7 +541,20 @@ class CarRun {
     const char* wine = std::getenv("WINE");
     const std::string start =
         driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName);
-    return resolver + "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + start + "'";
+    const std::string runner = "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' ";
+    if (c_.smallWindowFirst) {
+      const char* grow = std::getenv("VMX_WINDOWS_CONSOLE_GROW");
+      return resolver + runner + "'" + (grow ? grow : "console_grow.exe") + "' '" + kCarPathPrefix +
+             growSignal() + "' 160 48 '" +
+             (driveLink_.empty() ? kCarPathPrefix + program_ : start) + "'";
+    }
+    return resolver + runner + "'" + start + "'";
+  }
+
+  // Under Wine: the console grows to 160x48 as a real one does when dragged
+  // (console_grow.exe), once the terminal has.
+  void growConsole() const {
+    vmxtest::writeFile(growSignal(), "");
   }
 
   void start() {
@@ -588,6 +601,10 @@ class CarRun {
         std::string("CARSIM_LISTEN=") + (c_.strangerOnIpv6 ? "ipv4" : "both")};
     if (!kWindows) env.push_back("VMX_FAKE_INHIBIT_LOG=" + awakeLog());
     return env;
+  }
+
+  std::string growSignal() const {
+    return dir_ / "grow";
   }
 
   // Where the stand-in for systemd-inhibit notes this run's request.
@@ -858,12 +875,9 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     // Nothing moves on while the window is small.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(t.capture().find("Проверка операционной системы"), std::string::npos);
-    if (kWindows) {
-      // Wine's console never sees a window grow: the rest is Linux's.
-      expectCtrlCEnds(t);
-      return;
-    }
     t.resize(160, 48);
+    // Wine's console never sees its terminal grow.
+    if (kWindows) run.growConsole();
   }
 
   if (c.update == Update::accept || c.update == Update::decline) {
