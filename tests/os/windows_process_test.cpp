@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 #include "os/executable_file.h"
 #include "os/files.h"
@@ -137,6 +138,61 @@ TEST(WindowsProcess, ARunningProgramIsReplacedAndItsBackupGoesAtTheNextStart) {
   EXPECT_EQ(out.exitStatus, 0);
   EXPECT_EQ(GetFileAttributesW(os::win::widen(exe + ".bak").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+}
+
+// An antivirus opens the new program as soon as it is written and holds it
+// for a moment without delete sharing: the update waits for it, and one
+// held for longer leaves the running program at its name, untouched.
+TEST(WindowsProcess, ANewProgramHeldByAScannerIsWaitedForOrTheOldOneStays) {
+  struct Case {
+    const char* what;
+    int heldMs;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"held for a second", 1000, true},
+      {"held past the wait", 7000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vmxtest::UserFolder folder;
+    const std::string exe = folder / "vmx-uninstaller-win.exe";
+    const std::string old = vmxtest::readFile(vmxtest::programFolder() + kEcho);
+    ASSERT_TRUE(vmxtest::writeFile(exe, old));
+    const std::string fresh = old + "-- the new build --";
+    ASSERT_TRUE(vmxtest::writeFile(folder / "downloaded", fresh));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    os::ProcessOutcome out = os::runAndCollect(
+        exe, {"--replace-self-held", folder / "downloaded", std::to_string(c.heldMs)}, "");
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(out.output, c.replaced ? "replaced\n" : "not replaced\n");
+    EXPECT_EQ(out.exitStatus, c.replaced ? 0 : 1);
+    EXPECT_LT(took, std::chrono::milliseconds(c.heldMs) + std::chrono::seconds(5));
+    if (c.replaced) {
+      EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+      EXPECT_TRUE(vmxtest::readFile(exe + ".bak") == old);
+    } else {
+      EXPECT_TRUE(vmxtest::readFile(exe) == old);
+      EXPECT_FALSE(os::pathExists(exe + ".bak"));
+    }
+    // Nothing else is left beside the program; only a new file that is
+    // still held when the update gives up may stay.
+    std::set<std::string> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(os::win::widen(folder / "*").c_str(), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+      const std::string name = os::win::narrow(entry.cFileName);
+      if (name == "." || name == ".." || (!c.replaced && name.find(".exe.new-") != name.npos))
+        continue;
+      names.insert(name);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    std::set<std::string> expected = {"downloaded", "vmx-uninstaller-win.exe"};
+    if (c.replaced) expected.insert("vmx-uninstaller-win.exe.bak");
+    EXPECT_EQ(names, expected);
+  }
 }
 
 // A server that was asked to exit still holds its program file for a while,
