@@ -6,10 +6,10 @@
 // its process id. "--sleep-ms N" prints "asleep" and sleeps N ms, holding
 // its own program file as a server does. "--replace-self FILE" puts FILE's
 // bytes in place of this running program as a self-update does;
-// "--replace-self-held FILE MS" does the same while a copy of this program
-// ("--hold PATH MS") holds the new file open without delete sharing for MS
-// ms, as an antivirus scanning it does; "--remove-replaced" does what the
-// next start does.
+// "--replace-self-held FILE MS new|bak" does the same while a copy of this
+// program ("--hold PATH MS") holds the new file, or the ".bak" an earlier
+// update left, open without delete sharing for MS ms, as an antivirus
+// scanning it does; "--remove-replaced" does what the next start does.
 #include <windows.h>
 
 #include <cwchar>
@@ -118,11 +118,12 @@ int wmain(int argc, wchar_t** argv) {
     CloseHandle(h);
     return 0;
   }
-  if (argc == 4 && std::wstring(argv[1]) == L"--replace-self-held") {
+  if (argc == 5 && std::wstring(argv[1]) == L"--replace-self-held") {
     auto bytes = os::readWholeFile(utf8(argv[2]));
     auto self = os::selfExecutablePath();
     auto fresh = bytes && self ? os::win::writeNewBeside(*self, *bytes) : std::nullopt;
-    HANDLE holder = fresh ? startHolder(*fresh, argv[3]) : nullptr;
+    const bool holdNew = std::wstring(argv[4]) == L"new";
+    HANDLE holder = fresh ? startHolder(holdNew ? *fresh : *self + ".bak", argv[3]) : nullptr;
     bool ok = holder && os::win::moveNewProgramIntoPlace(*fresh, *self);
     put(STD_OUTPUT_HANDLE, !holder ? "not held\n" : ok ? "replaced\n" : "not replaced\n");
     if (holder) {

@@ -149,28 +149,34 @@ TEST(WindowsProcess, ARunningProgramIsReplacedAndItsBackupGoesAtTheNextStart) {
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
 }
 
-// An antivirus opens the new program as soon as it is written and holds it
-// for a moment without delete sharing: the update waits for it, and one
-// held for longer leaves the running program at its name, untouched.
-TEST(WindowsProcess, ANewProgramHeldByAScannerIsWaitedForOrTheOldOneStays) {
+// An antivirus opens the new program as soon as it is written, or the old
+// one as it is renamed, and holds it for a moment without delete sharing:
+// the update waits for it, and one held for longer leaves the running
+// program at its name, untouched.
+TEST(WindowsProcess, AProgramHeldByAScannerIsWaitedForOrTheOldOneStays) {
   struct Case {
     const char* what;
+    const char* held;  // "new", or "bak": the ".bak" of an earlier update
     int heldMs;
     bool replaced;
   };
   const Case cases[] = {
-      {"held for a second", 1000, true},
-      {"held past the wait", 7000, false},
+      {"the new program held for a second", "new", 1000, true},
+      {"the new program held past the wait", "new", 7000, false},
+      {"an earlier update's .bak held for a second", "bak", 1000, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const ProgramAndDownload p;
     ASSERT_TRUE(p.written);
     const std::string& exe = p.exe;
+    if (std::string(c.held) == "bak") {
+      ASSERT_TRUE(vmxtest::writeFile(exe + ".bak", "an earlier program"));
+    }
 
     const auto t0 = std::chrono::steady_clock::now();
-    os::ProcessOutcome out =
-        os::runAndCollect(exe, {"--replace-self-held", p.downloaded, std::to_string(c.heldMs)}, "");
+    os::ProcessOutcome out = os::runAndCollect(
+        exe, {"--replace-self-held", p.downloaded, std::to_string(c.heldMs), c.held}, "");
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_EQ(out.output, c.replaced ? "replaced\n" : "not replaced\n");
     EXPECT_EQ(out.exitStatus, c.replaced ? 0 : 1);

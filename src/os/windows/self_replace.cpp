@@ -29,15 +29,16 @@ Attempt outcome(bool ok) {
   }
 }
 
-// Opened for moving it, the path itself as a move takes it: once this
-// handle holds the right to delete, nobody can open the file without delete
-// sharing, so every later move through it succeeds. Nothing and the error
-// when it stays held.
+// Opened for moving it, the path itself and shared as a move opens it:
+// once this handle holds the right to delete, nobody can open the file
+// without delete sharing, so no scanner can block a later move through it.
+// Nothing and the error when it stays held.
 Handle openToMove(const std::wstring& path, DWORD& error) {
   Handle h;
   retryWhileBusy(kHeldAtMost, [&] {
-    h = Handle(CreateFileW(path.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    h = Handle(CreateFileW(path.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     error = GetLastError();
     return outcome(h.valid());
   });
