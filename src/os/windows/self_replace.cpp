@@ -13,10 +13,12 @@ namespace win {
 namespace {
 
 // An antivirus opens a program just written, or just renamed, to scan it,
-// and may hold it for a moment without delete sharing; a move meanwhile
-// fails with one of these.
+// and may hold it for a moment without delete sharing: a scan takes a
+// second or two.
 constexpr auto kHeldAtMost = std::chrono::seconds(5);
 
+// What a move or an open for one fails with while another program holds
+// the file (or, replacing a ".bak", the file at the new name).
 Attempt outcome(bool ok) {
   if (ok) return Attempt::done;
   switch (GetLastError()) {
