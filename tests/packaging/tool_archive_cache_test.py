@@ -18,7 +18,8 @@ import sys
 import zipfile
 from pathlib import Path
 
-from embedded_archive import embedded_adb
+sys.dont_write_bytecode = True  # nothing written into the sources
+from embedded_archive import embedded_adb  # noqa: E402
 
 source, work = Path(sys.argv[1]), Path(sys.argv[2])
 failures = []
