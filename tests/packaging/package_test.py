@@ -23,10 +23,11 @@ one signed with another key does not; release numbers grow. No secret is
 in a file of the build trees or of dist.
 
 The build trees stay in WORK/trees (configured anew each time, objects
-reused), so that later runs are quick; the first builds four Release trees
-(about 15 minutes on 2 cores, Zig's libc++ for both Macs included unless
-build/tools/zig-cache has them). Without Zig (scripts/setup-zig) the Mac
-programs are left out.
+reused where make finds them current), so that later runs are quick: under
+a minute on 2 cores. The first builds four Release trees: under 3 minutes
+on 2 cores, and about 3 more for each Mac while Zig builds its libc++ for
+that target into build/tools/zig-cache. Without Zig (scripts/setup-zig)
+the Mac programs are left out.
 """
 import atexit
 import hashlib
