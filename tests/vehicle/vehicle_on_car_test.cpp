@@ -577,6 +577,24 @@ const IdentificationCase kIdentificationCases[] = {
      {lvl("8295(restyle)", InfoNormal)},
      {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
      {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+    {"restyle with a guest and a clone, no rear screen",
+     [] {
+       json s = scenarioJson("restyle_norear");
+       s["devices"][0]["users"] = {0,
+                                   21473,
+                                   {{"id", 10}, {"name", "Guest"}, {"flags", "414"}},
+                                   {{"id", 11}, {"name", "10_clone"}, {"flags", "1010"}}};
+       return s;
+     },
+     0,
+     0,
+     0,
+     "LW433B1234567890X",
+     true,
+     true,
+     {lvl("8295(restyle)", InfoNormal)},
+     {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
+     {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
     {"HLX VIN with blanks around, HU_SS30",
      [] {
        json s = scenarioJson("classic");
