@@ -409,6 +409,27 @@ const FailureCase kInventoryFailures[] = {
        s["faults"] = {{{"request", "shell:pm list packages --user 21473"}, {"action", "drop"}}};
      },
      2, 6003, "", ""},
+    // The device refuses the passenger user to the shell: its listing is
+    // no empty screen, and the run stops before anything is judged.
+    {"a listing the device refuses",
+     [](json& s) {
+       s["devices"][0]["shell_replies"] = {
+           {kPassengerListing,
+            "Exception occurred while executing 'list':\n"
+            "java.lang.SecurityException: Shell does not have permission to access user 21473\n"
+            "\tat com.android.server.am.UserController.handleIncomingUser("
+            "UserController.java:2737)\n"}};
+     },
+     2, 6003, "", ""},
+    {"a listing refused after some names",
+     [](json& s) {
+       s["devices"][1]["shell_replies"] = {
+           {"pm list packages --user 0",
+            "package:com.velmorix.marketry\npackage:com.lixiang.psglauncher\n"
+            "Error: java.lang.SecurityException: Shell does not have permission to access user "
+            "0\n"}};
+     },
+     2, 6003, "", ""},
     // A car that lists more than any screen holds fails its listing, as one
     // whose listing never came: names past the bound are not held.
     {"a listing one name past the bound",
