@@ -461,6 +461,8 @@ struct Case {
   // resolving to ::1 first for the program, as on Windows, and a stranger
   // listening on [::1] at both ADB ports, which must never be reached.
   bool strangerOnIpv6 = false;
+  // When not empty: the Android users whose packages the run listed.
+  std::set<int> listedUsers = {};
 };
 
 const std::string kBothRows =
@@ -789,6 +791,15 @@ void checkCar(const Case& c, const CarRun& run) {
       break;
   }
 
+  if (!c.listedUsers.empty()) {
+    std::set<int> listed;
+    const std::string cmd = "shell:pm list packages --user ";
+    for (const auto& line : log) {
+      if (line.rfind(cmd, 0) == 0) listed.insert(std::atoi(line.c_str() + cmd.size()));
+    }
+    EXPECT_EQ(listed, c.listedUsers);
+  }
+
   // What reached the car agrees: removals only of store-signed packages.
   for (const auto& line : log) {
     const std::string cmd = "shell:pm uninstall --user ";
@@ -1103,7 +1114,7 @@ const Case kCases[] = {
     {.name = "UnpluggedBeforeTheFinalCheck",
      .scenario = "unplugged_before_final",
      .message = kNoLink,
-     .error = 5005,
+     .error = 5006,
      .colour = Colour::red,
      .outcome = Outcome::nothingRemoved},
     {.name = "UnpluggedDuringThePass",
@@ -1299,6 +1310,30 @@ const Case kCases[] = {
      .outcome = Outcome::allStoreGone,
      .smallWindowFirst = true,
      .hosts = windowsToo},
+    // The device will not list the passenger user's packages to the shell.
+    {.name = "PassengerListingRefused",
+     .scenario = "listing_refused",
+     .message = kCommandFailed,
+     .error = 6003,
+     .colour = Colour::red,
+     .outcome = Outcome::nothingRemoved},
+    // A guest is one more user, but no rear screen.
+    {.name = "RestyleWithAGuestUser",
+     .scenario = "restyle_guest",
+     .message = kDone + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8295B0002f"},
+     .listedUsers = {0, 21473}},
+    // The server loses the front device for three passes of the wait.
+    {.name = "FrontDeviceNotFoundForAWhile",
+     .scenario = "front_reenumerated",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"}},
 };
 
 std::vector<Case> casesOfThisHost() {
