@@ -84,7 +84,22 @@ std::string CarRun::command() const {
   if (!kWindows) return resolver + "'" + program_ + "'";
   const char* wine = std::getenv("WINE");
   const std::string start = driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName);
-  return resolver + "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + start + "'";
+  const std::string runner = "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' ";
+  if (c_.smallWindowFirst) {
+    const char* grow = std::getenv("VMX_WINDOWS_CONSOLE_GROW");
+    return resolver + runner + "'" + (grow ? grow : "console_grow.exe") + "' '" + kCarPathPrefix +
+           growSignal() + "' 160 48 '" + (driveLink_.empty() ? kCarPathPrefix + program_ : start) +
+           "'";
+  }
+  return resolver + runner + "'" + start + "'";
+}
+
+std::string CarRun::growSignal() const {
+  return dir_ / "grow";
+}
+
+void CarRun::growConsole() const {
+  vmxtest::writeFile(growSignal(), "");
 }
 
 void CarRun::start() {
