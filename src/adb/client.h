@@ -125,8 +125,9 @@ Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text);
 Result<DeviceState> parseState(std::string_view text);
 // The state a get-state FAIL message stands for: "device offline", "device
 // still connecting", "device still authorizing", one that mentions
-// "unauthorized", or the server's "insufficient permissions for device..."
-// text; nullopt for any other message.
+// "unauthorized", the server's "insufficient permissions for device..."
+// text, or "device 'SERIAL' not found" and "device not found" (disconnected);
+// nullopt for any other message.
 std::optional<DeviceState> stateOfRefusal(std::string_view message);
 
 }  // namespace adb

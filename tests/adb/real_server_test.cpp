@@ -153,9 +153,11 @@ TEST_F(RealAdb, OwnServerAnswersEveryHostRequestAndQuitsOnKill) {
   ASSERT_TRUE(list.ok()) << list.error;
   EXPECT_TRUE(list.value->empty());
 
+  // The server answers FAIL "device 'LI8155A0001f' not found" for a device
+  // it does not hold: one that may come yet, not a broken query.
   auto st = client->state("LI8155A0001f");
-  ASSERT_FALSE(st.ok());
-  EXPECT_NE(st.error.find("not found"), std::string::npos) << st.error;
+  ASSERT_TRUE(st.ok()) << st.error;
+  EXPECT_EQ(*st.value, adb::DeviceState::disconnected);
 
   auto out = client->shell("LI8155A0001f", "getprop", {"ro.build.product"});
   ASSERT_FALSE(out.ok());

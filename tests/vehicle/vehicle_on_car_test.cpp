@@ -268,7 +268,7 @@ const AuthorizationCase kAuthorizationCases[] = {
     {"front query fails while waiting",
      [] {
        json s = scenarioJson("classic");
-       s["devices"][0]["state"] = "gone";
+       s["faults"] = {stateFault(kFront, "drop", 0)};
        return s;
      },
      kFront,
@@ -280,10 +280,27 @@ const AuthorizationCase kAuthorizationCases[] = {
      false,
      1,
      0},
+    // Its USB enumerated again (the unit's hub resets when the user allows
+    // the connection): the server knows it no more for a while.
+    {"front not found for three passes, then online",
+     [] {
+       json s = scenarioJson("classic");
+       s["devices"][0]["states"] = {{{"state", "gone"}, {"queries", 3}}, {{"state", "device"}}};
+       return s;
+     },
+     kFront,
+     kRear,
+     0,
+     0,
+     {lvl("НА СВЯЗИ", InfoNormal)},
+     {lvl("НА СВЯЗИ", InfoNormal)},
+     false,
+     5,
+     5},
     {"rear query fails while waiting",
      [] {
        json s = scenarioJson("classic");
-       s["devices"][1]["state"] = "gone";
+       s["faults"] = {stateFault(kRear, "drop", 0)};
        return s;
      },
      kFront,
@@ -327,6 +344,21 @@ const AuthorizationCase kAuthorizationCases[] = {
      1},
     {"rear unplugged before the final check",
      [] { return scenarioJson("unplugged_before_final"); },
+     kFront,
+     kRear,
+     1,
+     5006,
+     {lvl("НА СВЯЗИ", InfoNormal)},
+     {lvl("СБОЙ", InfoError)},
+     false,
+     2,
+     2},
+    {"rear query fails at the final check",
+     [] {
+       json s = scenarioJson("classic");
+       s["faults"] = {stateFault(kRear, "drop", 1)};
+       return s;
+     },
      kFront,
      kRear,
      1,
@@ -545,6 +577,24 @@ const IdentificationCase kIdentificationCases[] = {
      {lvl("8295(restyle)", InfoNormal)},
      {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
      {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+    {"restyle with a guest and a clone, no rear screen",
+     [] {
+       json s = scenarioJson("restyle_norear");
+       s["devices"][0]["users"] = {0,
+                                   21473,
+                                   {{"id", 10}, {"name", "Guest"}, {"flags", "414"}},
+                                   {{"id", 11}, {"name", "10_clone"}, {"flags", "1010"}}};
+       return s;
+     },
+     0,
+     0,
+     0,
+     "LW433B1234567890X",
+     true,
+     true,
+     {lvl("8295(restyle)", InfoNormal)},
+     {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
+     {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
     {"HLX VIN with blanks around, HU_SS30",
      [] {
        json s = scenarioJson("classic");
@@ -645,6 +695,21 @@ const IdentificationCase kIdentificationCases[] = {
      {},
      {lvl("НЕТ", InfoNeutralGray)},
      {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+    {"device state query fails",
+     [] {
+       json s = scenarioJson("classic");
+       s["faults"] = {stateFault(kFront, "drop", 0)};
+       return s;
+     },
+     1,
+     -1,
+     9001,
+     "",
+     false,
+     false,
+     {},
+     {lvl("НЕТ", InfoNeutralGray)},
+     {}},
     {"device gone",
      [] {
        json s = scenarioJson("classic");
@@ -653,7 +718,7 @@ const IdentificationCase kIdentificationCases[] = {
      },
      1,
      -1,
-     9001,
+     9002,
      "",
      false,
      false,

@@ -93,15 +93,36 @@ TEST(Identity, ProductTable) {
   for (const Case& c : cases) EXPECT_EQ(unitTypeOf(c.product), c.type) << c.product;
 }
 
-TEST(Identity, UserCount) {
-  EXPECT_EQ(countUserInfoFields("Users:\n\tUserInfo{0:Driver:c13} running\n"
-                                "\tUserInfo{21473:Passenger:410} running\n"),
-            2);
-  EXPECT_EQ(countUserInfoFields("Users:\n\tUserInfo{0:Driver:c13} running\n"
-                                "\tUserInfo{21473:Passenger:410}\n\tUserInfo{6174:Rear:410}\n"),
-            3);
-  EXPECT_EQ(countUserInfoFields("xUserInfo{0} userinfo{1} UserInfo"), 0);
-  EXPECT_EQ(countUserInfoFields(""), 0);
+// "pm list users" as Android prints it; head units carry guests, clones and
+// second driver profiles beside their screens' users.
+TEST(Identity, RearScreenIsUser6174) {
+  const std::string head = "Users:\n\tUserInfo{0:Driver:c13} running\n";
+  const std::string passenger = "\tUserInfo{21473:Passenger:410} running\n";
+  const std::string rear = "\tUserInfo{6174:Rear:410} running\n";
+  const std::string guest = "\tUserInfo{10:Guest:414}\n";
+  struct Case {
+    const char* title;
+    std::string reply;
+    bool rear;
+  } cases[] = {
+      {"two users", head + passenger, false},
+      {"three with 6174", head + passenger + rear, true},
+      {"three with a guest, no 6174", head + passenger + guest, false},
+      {"four with both", head + passenger + guest + rear, true},
+      {"a clone profile", head + passenger + "\tUserInfo{11:10_clone:1010}\n", false},
+      {"a second driver and a secure folder",
+       head + "\tUserInfo{11:Driver 2:410}\n\tUserInfo{150:Secure Folder:10061030} running\n",
+       false},
+      {"6174 listed first, without a state", "Users:\n\tUserInfo{6174:Rear:410}\n", true},
+      {"another id that begins with 6174", head + "\tUserInfo{61740:Rear:410} running\n", false},
+      {"6174 not at a field's start", head + "\txUserInfo{6174:Rear:410}\n", false},
+      {"6174 in lower case", head + "\tuserinfo{6174:Rear:410}\n", false},
+      {"6174 without its colon", "UserInfo{6174}\n", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(listsRearScreenUser(c.reply), c.rear) << c.title;
+  }
 }
 
 TEST(ServerStart, ExecutableName) {

@@ -48,6 +48,15 @@ std::string rowWith(const TmuxSession& t, const std::string& label) {
   return {};
 }
 
+// The users of the package listings in the car's request log.
+std::vector<int> listedUsers(const std::vector<std::string>& log) {
+  const std::string cmd = "shell:pm list packages --user ";
+  std::vector<int> users;
+  for (const auto& line : log)
+    if (line.rfind(cmd, 0) == 0) users.push_back(std::stoi(line.substr(cmd.size())));
+  return users;
+}
+
 // One run of the case, started before the body; its steps stop the test at
 // their first fatal failure when called under ASSERT_NO_FATAL_FAILURE.
 class WholeRun : public ::testing::TestWithParam<Case> {
@@ -190,7 +199,12 @@ class WholeRun : public ::testing::TestWithParam<Case> {
     expectGivenBack();
   }
 
-  void checkTheCar() { checkCar(c().outcome, c().launchersEnabledOn, run()); }
+  void checkTheCar() {
+    checkCar(c().outcome, c().launchersEnabledOn, run());
+    if (!c().listedUsers.empty()) {
+      EXPECT_EQ(listedUsers(readLines(run().carFile(".log"))), c().listedUsers);
+    }
+  }
 
   // Nothing installed: the program is the one the run started with.
   void expectProgramUnchanged() {
@@ -386,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
         {.name = "UnpluggedBeforeTheFinalCheck",
          .scenario = "unplugged_before_final",
          .message = kNoLink,
-         .error = 5005,
+         .error = 5006,
          .colour = Colour::red,
          .outcome = Outcome::nothingRemoved},
         {.name = "UnpluggedDuringThePass",
@@ -407,6 +421,24 @@ INSTANTIATE_TEST_SUITE_P(
          .message = kFrontOnlyDone,
          .smallWindowFirst = true,
          .hosts = windowsToo},
+        // The device will not list the passenger user's packages to the shell.
+        {.name = "PassengerListingRefused",
+         .scenario = "listing_refused",
+         .message = kCommandFailed,
+         .error = 6003,
+         .colour = Colour::red,
+         .outcome = Outcome::nothingRemoved},
+        // A guest is one more user, but no rear screen.
+        {.name = "RestyleWithAGuestUser",
+         .scenario = "restyle_guest",
+         .message = kDone + kVinLine,
+         .launchersEnabledOn = {"LI8295B0002f"},
+         .listedUsers = {0, 21473}},
+        // The server loses the front device for three passes of the wait.
+        {.name = "FrontDeviceNotFoundForAWhile",
+         .scenario = "front_reenumerated",
+         .message = kBothRowsDone,
+         .launchersEnabledOn = kClassicScreens},
     })),
     nameOf);
 

@@ -80,6 +80,8 @@ struct Case {
   // resolving to ::1 first for the program, as on Windows, and a stranger
   // listening on [::1] at both ADB ports, which must never be reached.
   bool strangerOnIpv6 = false;
+  // When not empty: the Android users whose packages the run listed, in order.
+  std::vector<int> listedUsers = {};
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) {
