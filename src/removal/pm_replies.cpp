@@ -31,7 +31,7 @@ bool listingRefused(std::string_view reply) {
   return anyLine(reply, [](const std::string& line) {
     return startsWith(line, "Exception occurred while executing") || startsWith(line, "Error:") ||
            startsWith(line, "Failure [") || startsWith(line, "Security exception") ||
-           namesJavaLangException(line);
+           startsWith(line, "cmd: ") || namesJavaLangException(line);
   });
 }
 

@@ -8,7 +8,8 @@ namespace vmx {
 // "pm list packages" refused: the package manager's failure forms on a line
 // of their own ("Exception occurred while executing ...", a
 // "java.lang.SomethingException" line, "Error: ...", "Failure [...]",
-// "Security exception ..."), whatever "package:" lines come before them. A
+// "Security exception ...", "cmd: ..." from the command service that runs
+// pm), whatever "package:" lines come before them. A
 // listing cut short that way would pass for a screen without the store.
 bool listingRefused(std::string_view reply);
 
