@@ -4,6 +4,7 @@
 
 #include "adb/wire.h"
 #include "os/executable_file.h"
+#include "os/port_owner.h"
 #include "os/process.h"
 #include "os/socket.h"
 
@@ -62,13 +63,23 @@ Result<wire::Connection> Client::connect() const {
   // One connection attempt while the server runs: a refusal means it does
   // not, and starting it is the remedy.
   auto s = os::connectLoopback(port_, &err);
-  if (s) return R::success(wire::Connection(std::move(*s)));
+  if (s) return vouchedFor(std::move(*s));
   auto started = startServer();
   if (!started.ok()) return R::failure(err + "; " + started.error);
   std::string err2;
   s = os::connectLoopback(port_, &err2);
-  if (s) return R::success(wire::Connection(std::move(*s)));
+  if (s) return vouchedFor(std::move(*s));
   return R::failure(err2 + " (after starting the server)");
+}
+
+Result<wire::Connection> Client::vouchedFor(os::Socket socket) const {
+  using R = Result<wire::Connection>;
+  // Asked once connected: the listener that took this connection is among
+  // those that listen now.
+  std::string why;
+  if (ownServerOnly_ && !os::listenerIsOwn(port_, adbPath_, &why))
+    return R::failure(why + "; nothing sent");
+  return R::success(wire::Connection(std::move(socket)));
 }
 
 Status Client::kill() const {

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace os {
+class Socket;
+}
+
 namespace adb {
 
 namespace wire {
@@ -96,6 +100,13 @@ class Client {
   size_t shellReplyLimit() const { return shellReplyLimit_; }
   void setShellReplyLimit(size_t bytes) { shellReplyLimit_ = bytes; }
 
+  // From now on a connection is used only when what listens on the port is
+  // this user's own server run from adbPath (os::listenerIsOwn), checked
+  // on every connection, a fresh start's included; otherwise the operation
+  // fails before anything is sent. Any account may listen on a free port
+  // first and answer as a server would.
+  void requireOwnServer() { ownServerOnly_ = true; }
+
  private:
   Client(std::string adbPath, int port) : adbPath_(std::move(adbPath)), port_(port) {}
 
@@ -108,7 +119,11 @@ class Client {
 
   std::string adbPath_;
   int port_;
+  // The connection if ownServerOnly_ allows it.
+  Result<wire::Connection> vouchedFor(os::Socket socket) const;
+
   size_t shellReplyLimit_ = kShellReplyLimit;
+  bool ownServerOnly_ = false;
 };
 
 // The command line a shell request carries: the program, then the arguments,

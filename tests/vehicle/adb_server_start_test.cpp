@@ -16,6 +16,7 @@
 #include "carsim_fixture.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
+#include "stranger_server.h"
 #include "vehicle/adb_server_start.h"
 
 namespace vmx {
@@ -191,6 +192,38 @@ TEST_F(ADBStartOnCar, ServerThatNeverAnswersTheVersion) {
   const std::vector<std::string> log = car_->logLines(51038);
   EXPECT_EQ(countOf(log, "host:version"), 6u);  // five in the loop, the final one
   EXPECT_EQ(countOf(log, "host:kill"), 5u);
+}
+
+// Another account listening on the own port first answers as a server
+// would; it is refused on every connection before anything is sent, so it
+// is never asked even for the version, and the stage fails as for a server
+// that never answers.
+TEST_F(ADBStartOnCar, AnotherUsersListenerOnTheOwnPortIsNeverAsked) {
+  if (const std::string why = vmxtest::StrangerServer::unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  useCar(nlohmann::json::object());
+  writeAdb("adb");
+  vmxtest::StrangerServer stranger(51038, (workspace_ / "stranger.log").string());
+  ASSERT_TRUE(stranger.started()) << ::testing::PrintToString(stranger.lines());
+
+  const ADBStartResult r = ADBStart();
+
+  EXPECT_EQ(r.serverVersion, 0);
+  EXPECT_EQ(r.failure, 1);
+  EXPECT_EQ(gError, 3003);
+  ASSERT_TRUE(adbClient);
+  const std::vector<std::string> lines = stranger.lines();
+  // It was reached (the program's own connections, and the stand-in adb's
+  // look for a running server), and told nothing.
+  EXPECT_GE(countOf(lines, "connection"), 6u);
+  EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+  // The banner's kill does not reach it either.
+  EXPECT_FALSE(adbClient->kill().ok());
+  EXPECT_FALSE(adbClient->devices().ok());
+  EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+  // The standard port's kill is sent as ever.
+  EXPECT_EQ(car_->logLines(5037), std::vector<std::string>{"host:kill"});
+  EXPECT_TRUE(car_->logLines(51038).empty());
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ const BCrypt* bcrypt() {
   return loaded.complete ? &loaded.table : nullptr;
 }
 
+const IpHelper* ipHelper() {
+  static const Loaded<IpHelper> loaded = [] {
+    Loaded<IpHelper> t;
+    t.complete = true;
+    const HMODULE dll = LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    VMX_IPHLPAPI_ENTRIES(VMX_LOAD_ENTRY)
+    return t;
+  }();
+  return loaded.complete ? &loaded.table : nullptr;
+}
+
 #undef VMX_LOAD_ENTRY
 
 }  // namespace os::win
