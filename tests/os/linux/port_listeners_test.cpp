@@ -6,33 +6,22 @@
 #include <optional>
 #include <string>
 
+#include "../loopback_owner.h"
 #include "os/listen.h"
 #include "os/port_owner.h"
 #include "stranger_server.h"
 
 namespace {
 
-std::optional<os::ListenerOwner> ownerOn(int port) {
-  std::string error;
-  const auto listeners = os::portListeners(port, "/unused", &error);
-  EXPECT_TRUE(listeners) << error;
-  if (!listeners) return std::nullopt;
-  for (const os::PortListener& l : *listeners) {
-    const std::array<unsigned char, 16> loopback = {127, 0, 0, 1};
-    if (l.family == os::IpFamily::v4 && l.address == loopback) return l.owner;
-  }
-  return std::nullopt;
-}
-
 TEST(PortListeners, OwnListenerAndAnotherUsers) {
   std::string error;
   std::optional<os::Socket> l = os::listenLoopback(os::IpFamily::v4, 0, &error);
   ASSERT_TRUE(l) << error;
   const int port = os::localPort(*l);
-  EXPECT_EQ(ownerOn(port), os::ListenerOwner::own);
+  EXPECT_EQ(vmxtest::loopbackOwner(port, "/unused"), os::ListenerOwner::own);
   EXPECT_TRUE(os::listenerIsOwn(port, "/unused", &error)) << error;
   l->reset();
-  EXPECT_EQ(ownerOn(port), std::nullopt);
+  EXPECT_EQ(vmxtest::loopbackOwner(port, "/unused"), std::nullopt);
   EXPECT_FALSE(os::listenerIsOwn(port, "/unused", &error));
   EXPECT_NE(error.find("no listener of this user's own"), std::string::npos) << error;
 
@@ -44,7 +33,7 @@ TEST(PortListeners, OwnListenerAndAnotherUsers) {
   {
     vmxtest::StrangerServer stranger(0, log);
     ASSERT_TRUE(stranger.started()) << ::testing::PrintToString(stranger.lines());
-    EXPECT_EQ(ownerOn(stranger.port()), os::ListenerOwner::stranger);
+    EXPECT_EQ(vmxtest::loopbackOwner(stranger.port(), "/unused"), os::ListenerOwner::stranger);
     EXPECT_FALSE(os::listenerIsOwn(stranger.port(), "/unused", &error));
     EXPECT_NE(error.find("not this user's own server"), std::string::npos) << error;
   }

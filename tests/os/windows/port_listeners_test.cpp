@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../loopback_owner.h"
 #include "os/listen.h"
 #include "os/port_owner.h"
 #include "os/windows/wide.h"
@@ -21,25 +22,13 @@ std::string thisProgram() {
   return os::win::narrow(std::wstring(path.data(), n));
 }
 
-std::optional<os::ListenerOwner> ownerOn(int port, const std::string& serverPath) {
-  std::string error;
-  const auto listeners = os::portListeners(port, serverPath, &error);
-  EXPECT_TRUE(listeners) << error;
-  if (!listeners) return std::nullopt;
-  for (const os::PortListener& l : *listeners) {
-    const std::array<unsigned char, 16> loopback = {127, 0, 0, 1};
-    if (l.family == os::IpFamily::v4 && l.address == loopback) return l.owner;
-  }
-  return std::nullopt;
-}
-
 TEST(PortListeners, OwnWhenItsProcessRunsTheServersFileItself) {
   std::string error;
   std::optional<os::Socket> l = os::listenLoopback(os::IpFamily::v4, 0, &error);
   ASSERT_TRUE(l) << error;
   const int port = os::localPort(*l);
 
-  EXPECT_EQ(ownerOn(port, thisProgram()), os::ListenerOwner::own);
+  EXPECT_EQ(vmxtest::loopbackOwner(port, thisProgram()), os::ListenerOwner::own);
   EXPECT_TRUE(os::listenerIsOwn(port, thisProgram(), &error)) << error;
   // Wine names no process; the Linux user beneath it decides there, so
   // any file will do (the Linux suite shows another user refused).
@@ -54,15 +43,15 @@ TEST(PortListeners, OwnWhenItsProcessRunsTheServersFileItself) {
           .wstring();
   ASSERT_TRUE(CopyFileW(os::win::widen(thisProgram()).c_str(), copy.c_str(), FALSE));
   const std::string copyPath = os::win::narrow(copy);
-  EXPECT_EQ(ownerOn(port, copyPath), os::ListenerOwner::stranger);
+  EXPECT_EQ(vmxtest::loopbackOwner(port, copyPath), os::ListenerOwner::stranger);
   EXPECT_FALSE(os::listenerIsOwn(port, copyPath, &error));
   EXPECT_NE(error.find("not this user's own server"), std::string::npos) << error;
   // A server file that is not there vouches for nobody.
-  EXPECT_EQ(ownerOn(port, copyPath + ".missing"), os::ListenerOwner::unknown);
+  EXPECT_EQ(vmxtest::loopbackOwner(port, copyPath + ".missing"), os::ListenerOwner::unknown);
   DeleteFileW(copy.c_str());
 
   l->reset();
-  EXPECT_EQ(ownerOn(port, thisProgram()), std::nullopt);
+  EXPECT_EQ(vmxtest::loopbackOwner(port, thisProgram()), std::nullopt);
 }
 
 }  // namespace
