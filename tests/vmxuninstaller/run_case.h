@@ -71,6 +71,10 @@ struct Case {
   // resolving to ::1 first for the program, as on Windows, and a stranger
   // listening on [::1] at both ADB ports, which must never be reached.
   bool strangerOnIpv6 = false;
+  // Another account listening on 127.0.0.1 at the program's own port before
+  // the program starts, answering as an ADB server would with a car of its
+  // own; it must never be asked anything.
+  bool strangerOnOwnPort = false;
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) {
