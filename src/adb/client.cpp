@@ -46,6 +46,8 @@ std::string Client::address() const {
 }
 
 Status Client::startServer() const {
+  // Whatever listens once it has run is to be looked at again.
+  vouched_ = false;
   const std::vector<std::string> args = {"-L", "tcp:localhost:" + std::to_string(port_),
                                          "start-server"};
   os::ProcessOutcome run = os::runAndCollect(adbPath_, args, directoryOf(adbPath_));
@@ -77,15 +79,20 @@ Result<wire::Connection> Client::vouchedFor(os::Socket socket) const {
   // Asked once connected: the listener that took this connection is among
   // those that listen now.
   std::string why;
-  if (ownServerOnly_ && !os::listenerIsOwn(port_, adbPath_, &why))
-    return R::failure(why + "; nothing sent");
+  if (ownServerOnly_ && !vouched_) {
+    if (!os::listenerIsOwn(port_, adbPath_, &why)) return R::failure(why + "; nothing sent");
+    vouched_ = true;
+  }
   return R::success(wire::Connection(std::move(socket)));
 }
 
 Status Client::kill() const {
   auto c = connect();
   if (!c.ok()) return Status::failure(c.error);
-  return c.value->send("host:kill");
+  Status sent = c.value->send("host:kill");
+  // The port is free for anyone once the server has gone.
+  vouched_ = false;
+  return sent;
 }
 
 Result<std::string> Client::hostText(std::string_view request) const {

@@ -3,6 +3,7 @@
 // rest of the program.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,10 +102,12 @@ class Client {
   void setShellReplyLimit(size_t bytes) { shellReplyLimit_ = bytes; }
 
   // From now on a connection is used only when what listens on the port is
-  // this user's own server run from adbPath (os::listenerIsOwn), checked
-  // on every connection, a fresh start's included; otherwise the operation
-  // fails before anything is sent. Any account may listen on a free port
-  // first and answer as a server would.
+  // this user's own server run from adbPath (os::listenerIsOwn); otherwise
+  // the operation fails before anything is sent. Any account may listen on
+  // a free port first and answer as a server would. Checked on the first
+  // connection and again on the first after each start or kill of the
+  // server: reading the system's socket tables takes milliseconds where
+  // many connections linger, more than a request itself.
   void requireOwnServer() { ownServerOnly_ = true; }
 
  private:
@@ -124,6 +127,8 @@ class Client {
 
   size_t shellReplyLimit_ = kShellReplyLimit;
   bool ownServerOnly_ = false;
+  // The listener was found own and the server neither started nor killed since.
+  mutable std::atomic<bool> vouched_{false};
 };
 
 // The command line a shell request carries: the program, then the arguments,
