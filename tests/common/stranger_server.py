@@ -58,6 +58,9 @@ def main():
                 conn.sendall(answer(request))
                 if request.startswith(b"shell:"):
                     conn.sendall(b"Success\n")
+                # As a server does, it closes after a host request's answer
+                # (adb waits for that); a transport request keeps it open.
+                if not request.startswith(b"host:transport"):
                     break
 
 
