@@ -119,12 +119,11 @@ class Client {
   Result<wire::Connection> connect() const;
   // One request whose reply is a length-prefixed text.
   Result<std::string> hostText(std::string_view request) const;
+  // The connection, if ownServerOnly_ allows it.
+  Result<wire::Connection> vouchedFor(os::Socket socket) const;
 
   std::string adbPath_;
   int port_;
-  // The connection if ownServerOnly_ allows it.
-  Result<wire::Connection> vouchedFor(os::Socket socket) const;
-
   size_t shellReplyLimit_ = kShellReplyLimit;
   bool ownServerOnly_ = false;
   // The listener was found own and the server neither started nor killed since.
