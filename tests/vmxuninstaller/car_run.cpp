@@ -50,6 +50,7 @@ void runPackage(std::vector<std::string> args) {
 CarRun::CarRun(const Case& c) : c_(c) {
   placeProgram();
   if (c_.strangerOnIpv6) placeStrangers();
+  if (c_.strangerOnOwnPort) placeOwnPortStranger();
 }
 
 CarRun::~CarRun() {
@@ -128,6 +129,10 @@ std::map<int, int> CarRun::strangerConnections() const {
   std::map<int, int> out;
   for (auto& [port, stranger] : strangers_) out[port] = stranger->connections();
   return out;
+}
+
+std::vector<std::string> CarRun::ownPortStrangerRequests() const {
+  return ownPortStranger_ ? ownPortStranger_->requests() : std::vector<std::string>{};
 }
 
 std::vector<std::string> CarRun::carEnvironment() const {
@@ -212,6 +217,15 @@ void CarRun::placeProgram() {
   // A stick shows the modes it was mounted with, whatever was asked.
   programMode_ = vmxtest::fileMode(program_);
   if (c_.update != Update::none) startUpdateServer();
+}
+
+// Another account's server on the own port, listening before the program
+// starts.
+void CarRun::placeOwnPortStranger() {
+  if (const std::string why = vmxtest::StrangerServer::unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  ownPortStranger_ = std::make_unique<vmxtest::StrangerServer>(kAdbPort, dir_ / "stranger.log");
+  ASSERT_TRUE(ownPortStranger_->started()) << ::testing::PrintToString(ownPortStranger_->lines());
 }
 
 // The strangers listen before the program starts; the program's resolver

@@ -14,6 +14,7 @@
 #include "ipv6_decoy.h"
 #include "run_case.h"
 #include "stick.h"
+#include "stranger_server.h"
 #include "support.h"
 #include "tmux_session.h"
 #include "update_server.h"
@@ -53,6 +54,8 @@ class CarRun {
   std::string awakeLog() const;
   // Connections the strangers on [::1] were offered, by port.
   std::map<int, int> strangerConnections() const;
+  // What the other account's server on the own port was asked.
+  std::vector<std::string> ownPortStrangerRequests() const;
 
   // The car as it was when the user was asked: nothing touched yet.
   std::optional<nlohmann::json> initial;
@@ -64,10 +67,12 @@ class CarRun {
   void startUpdateServer();
   void placeProgram();
   void placeStrangers();
+  void placeOwnPortStranger();
 
   const Case& c_;
   vmxtest::TempDir dir_;
   std::map<int, std::unique_ptr<vmxtest::Ipv6Decoy>> strangers_;
+  std::unique_ptr<vmxtest::StrangerServer> ownPortStranger_;
   std::unique_ptr<vmxtest::Stick> stick_;
   std::string driveLink_;  // the stick's drive in the Wine prefix
   std::string program_;

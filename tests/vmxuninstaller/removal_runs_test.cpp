@@ -274,6 +274,9 @@ const std::string kNoLink =
 const std::string kNoWorkspace =
     "Фатальная ошиибка. Инсталлятору не достататочно прав для создания временных файлов. "
     "Запустите от имени Администратора и/или отключите антивирус";
+const std::string kNoServer =
+    "Фатальная ошиибка. Скрипт удаления не смог запустить локальный сервер связи с авто. "
+    "Попробуйте еще раз.";
 const std::string kCommandFailed =
     "Фатальная ошиибка. Сбой выполения удаленной команды. Попробуйте еще раз.";
 const std::string kUpdated = "Скрипт обновлен - перезапустите !";
@@ -649,6 +652,31 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, StartedFrom,
                               .colour = Colour::red,
                               .outcome = Outcome::noCar,
                               .medium = Medium::openExfatWorkspace},
+                         })),
+                         nameOf);
+
+// ---- The server's port -----------------------------------------------------
+
+// Another account listens on the program's own port first. The program
+// asks it nothing, not even its version, and ends on its server stage.
+class OwnPort : public WholeRun {};
+
+TEST_P(OwnPort, TakenByAnotherAccountIsNeverAsked) {
+  ASSERT_NO_FATAL_FAILURE(expectClosingBanner());
+  leaveWithEnter();
+  checkTheCar();
+  EXPECT_EQ(run().ownPortStrangerRequests(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, OwnPort,
+                         ::testing::ValuesIn(ofThisHost({
+                             {.name = "AnotherAccountsServerListensThereFirst",
+                              .message = kNoServer,
+                              .error = 3003,
+                              .colour = Colour::red,
+                              .outcome = Outcome::noCar,
+                              .hosts = windowsToo,
+                              .strangerOnOwnPort = true},
                          })),
                          nameOf);
 

@@ -82,6 +82,10 @@ struct Case {
   bool strangerOnIpv6 = false;
   // When not empty: the Android users whose packages the run listed, in order.
   std::vector<int> listedUsers = {};
+  // Another account listening on 127.0.0.1 at the program's own port before
+  // the program starts, answering as an ADB server would with a car of its
+  // own; it must never be asked anything.
+  bool strangerOnOwnPort = false;
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) {
