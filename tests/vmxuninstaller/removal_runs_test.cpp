@@ -31,6 +31,7 @@
 
 #include "fake_inhibitor.h"
 #include "ipv6_decoy.h"
+#include "private_instance_places.h"
 #include "stick.h"
 #include "support.h"
 #include "tmux_session.h"
@@ -363,6 +364,11 @@ class StandInInhibitor : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment* const kStandInInhibitor =
     ::testing::AddGlobalTestEnvironment(new StandInInhibitor);
+
+// Each run's program is the only copy of its user here. The Windows
+// programs claim theirs in their own Wine prefix's server.
+[[maybe_unused]] ::testing::Environment* const kPrivateInstancePlaces =
+    kWindows ? nullptr : ::testing::AddGlobalTestEnvironment(new vmxtest::PrivateInstancePlaces);
 
 // What the program asked for, once its helper is up.
 vmxtest::InhibitorNotes awakeAsked(const std::string& log) {
