@@ -133,12 +133,14 @@ struct Dialog {
   int row = -1;      // the row of the exit prompt
 };
 
-// The framed dialog around the exit prompt: the interior between its side
-// lines, from its top corner row to its bottom corner row.
-std::optional<Dialog> closingDialog(const std::vector<std::string>& screen) {
+// The framed dialog around the exit prompt (or another text of its): the
+// interior between its side lines, from its top corner row to its bottom
+// corner row.
+std::optional<Dialog> closingDialog(const std::vector<std::string>& screen,
+                                    const std::string& anchor = kExitPrompt) {
   std::vector<std::u32string> rows;
   for (const auto& l : screen) rows.push_back(decode(l));
-  const std::u32string prompt = decode(kExitPrompt);
+  const std::u32string prompt = decode(anchor);
   for (size_t r = 0; r < rows.size(); ++r) {
     size_t at = rows[r].find(prompt);
     if (at == std::u32string::npos) continue;
@@ -467,6 +469,11 @@ struct Case {
   // resolving to ::1 first for the program, as on Windows, and a stranger
   // listening on [::1] at both ADB ports, which must never be reached.
   bool strangerOnIpv6 = false;
+  // Another copy of the program is started while this one waits at its
+  // warning: the same file, or a copy of it in a folder of its own.
+  enum class SecondCopy { none, sameFolder, otherFolder } secondCopy = SecondCopy::none;
+  // No car screen is listed for the first 40 s of the discovery.
+  bool carSeenLate = false;
 };
 
 const std::string kBothRows =
@@ -493,6 +500,13 @@ const std::string kNoWorkspace =
     "Запустите от имени Администратора и/или отключите антивирус";
 const std::string kCommandFailed =
     "Фатальная ошиибка. Сбой выполения удаленной команды. Попробуйте еще раз.";
+const std::string kAlreadyRunning =
+    "Программа уже запущена. Закройте её другое окно и запустите снова.";
+const std::string kNoCarSeen =
+    "Автомобиль не виден. Проверьте кабель USB: он должен передавать данные, а не только "
+    "заряжать.";
+// Windows sees the car's ADB interface only with a driver for it.
+const std::string kNoDriver = "\nЕсли кабель исправен, установите драйвер USB для ADB.";
 
 class CarRun {
  public:
@@ -530,11 +544,14 @@ class CarRun {
 
   // The shell command that starts the program.
   std::string command() const {
+    return commandFor(driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName));
+  }
+
+  // ...or the program at `start`.
+  std::string commandFor(const std::string& start) const {
     const std::string resolver = c_.strangerOnIpv6 ? "'" + std::string(VMX_IPV6_FIRST) + "' " : "";
-    if (!kWindows) return resolver + "'" + program_ + "'";
+    if (!kWindows) return resolver + "'" + start + "'";
     const char* wine = std::getenv("WINE");
-    const std::string start =
-        driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName);
     return resolver + "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + start + "'";
   }
 
@@ -547,6 +564,22 @@ class CarRun {
   // The program started once more, in a window of its own, the same car.
   std::unique_ptr<TmuxSession> startAgain() const {
     return std::make_unique<TmuxSession>(command(), 160, 48, carEnvironment());
+  }
+
+  // A second copy in a window of its own, the same car: the program's own
+  // file, or a copy of it in a folder of its own.
+  std::unique_ptr<TmuxSession> startSecondCopy(bool otherFolder) {
+    std::string path = program_;
+    if (otherFolder) {
+      otherDir_.emplace();
+      path = *otherDir_ / kProgramName;
+      vmxtest::writeFile(path, vmxtest::readFile(builtProgram()), 0755);
+    }
+    return std::make_unique<TmuxSession>(commandFor(path), 160, 48, carEnvironment());
+  }
+  // The workspace the second copy would make in its own folder.
+  std::string otherWorkspace() const {
+    return otherDir_ ? *otherDir_ / "velmorix_uninst_tmp" : workspace();
   }
 
   TmuxSession& t() {
@@ -710,6 +743,7 @@ class CarRun {
   std::string served_;
   std::unique_ptr<vmxtest::UpdateServer> server_;
   std::unique_ptr<TmuxSession> tmux_;
+  std::optional<vmxtest::TempDir> otherDir_;
 };
 
 // Presses a button of the question on screen: the first has the focus.
@@ -824,6 +858,59 @@ void checkCar(const Case& c, const CarRun& run) {
   }
 }
 
+// Started while the first copy waits at its warning, a second copy of the
+// same user says that the program runs and ends with 0 at its button. It
+// makes no workspace of its own, and the first one's workspace and ADB
+// server are as they were: nothing reached the server, which still runs.
+void expectSecondCopyLeavesTheFirstAlone(CarRun& run, bool otherFolder) {
+  const auto workspace = vmxtest::listDir(run.workspace());
+  ASSERT_FALSE(workspace.empty());
+  const auto requests = readLines(run.carFile(".log"));
+  auto second = run.startSecondCopy(otherFolder);
+  ASSERT_TRUE(second->started());
+  ASSERT_TRUE(second->waitForText(kExitPrompt, 30s)) << second->capture();
+  std::this_thread::sleep_for(200ms);
+  const auto dialog = closingDialog(second->lines());
+  ASSERT_TRUE(dialog) << second->capture();
+  const std::string expected = words(kAlreadyRunning + "\n\n" + kExitPrompt);
+  EXPECT_EQ(dialog->text.substr(0, expected.size()), expected) << second->capture();
+  EXPECT_EQ(second->capture().find("Установка размера окна"), std::string::npos)
+      << second->capture();
+  if (otherFolder) {
+    EXPECT_FALSE(std::filesystem::exists(run.otherWorkspace()));
+  }
+
+  second->sendKeys({"Enter"});
+  EXPECT_EQ(second->waitForExit(10s), std::optional<int>(0)) << second->capture();
+  expectTerminalGivenBack(*second);
+  EXPECT_EQ(vmxtest::listDir(run.workspace()), workspace);
+  EXPECT_EQ(readLines(run.carFile(".log")), requests);
+  EXPECT_TRUE(std::filesystem::exists(run.carFile(".pid")))
+      << "the first copy's server was stopped";
+  if (otherFolder) {
+    EXPECT_FALSE(std::filesystem::exists(run.otherWorkspace()));
+  }
+}
+
+// With no car screen listed for 30 s the program says what to check, in a
+// waiting banner that goes once the car is listed.
+void expectNoCarSeenUntilListed(TmuxSession& t) {
+  std::vector<std::string> screen;
+  ASSERT_TRUE(TmuxSession::waitUntil(
+      [&] {
+        screen = t.lines();
+        return joined(screen).find("Автомобиль не виден") != std::string::npos;
+      },
+      30s))
+      << t.capture();
+  const auto dialog = closingDialog(screen, "Автомобиль не виден");
+  ASSERT_TRUE(dialog) << joined(screen);
+  EXPECT_EQ(dialog->text, words(kNoCarSeen + (kWindows ? kNoDriver : ""))) << joined(screen);
+  EXPECT_TRUE(TmuxSession::waitUntil(
+      [&] { return t.capture().find("Автомобиль не виден") == std::string::npos; }, 30s))
+      << t.capture();
+}
+
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
@@ -883,6 +970,10 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     if (c.update == Update::refused) {
       EXPECT_EQ(t.capture().find("Обнаружена новая версия"), std::string::npos) << t.capture();
     }
+    if (c.secondCopy != Case::SecondCopy::none) {
+      expectSecondCopyLeavesTheFirstAlone(run, c.secondCopy == Case::SecondCopy::otherFolder);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
     if (c.consent == Consent::ctrlCAtWarning) {
       expectCtrlCEnds(t);
       for (const auto& line : readLines(run.carFile(".log")))
@@ -914,6 +1005,10 @@ TEST_P(RemovalRun, EndsWithOneHonestBanner) {
     return;
   }
 
+  if (c.carSeenLate) {
+    expectNoCarSeenUntilListed(t);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
   if (c.authorizationAsked) {
     // The warning, in black on orange.
     const auto warning =
@@ -1305,6 +1400,33 @@ const Case kCases[] = {
      .outcome = Outcome::allStoreGone,
      .smallWindowFirst = true,
      .hosts = windowsToo},
+    {.name = "SecondCopyFromTheSameFolder",
+     .scenario = "classic",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .hosts = windowsToo,
+     .secondCopy = Case::SecondCopy::sameFolder},
+    {.name = "SecondCopyFromAnotherFolder",
+     .scenario = "classic",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .hosts = windowsToo,
+     .secondCopy = Case::SecondCopy::otherFolder},
+    {.name = "CarSeenAfterFortySeconds",
+     .scenario = "car_seen_late",
+     .message = kBothRows + kVinLine,
+     .error = 0,
+     .colour = Colour::green,
+     .outcome = Outcome::allStoreGone,
+     .launchersEnabledOn = {"LI8155A0001f", "LI8155A0001r"},
+     .hosts = windowsToo,
+     .carSeenLate = true},
 };
 
 std::vector<Case> casesOfThisHost() {
