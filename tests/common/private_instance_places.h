@@ -33,10 +33,9 @@ class PrivateInstancePlaces : public ::testing::Environment {
           place.make ? std::filesystem::path(place.folder).parent_path().string() : place.folder;
       struct stat st;
       if (::stat(over.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-      const std::string options =
-          place.make ? std::string("mode=1777")
-                     : "mode=0700,uid=" + std::to_string(::geteuid()) +
-                           ",gid=" + std::to_string(::getegid());
+      const std::string options = place.make ? std::string("mode=1777")
+                                             : "mode=0700,uid=" + std::to_string(::geteuid()) +
+                                                   ",gid=" + std::to_string(::getegid());
       ASSERT_EQ(::mount("tmpfs", over.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()), 0)
           << over << ": " << std::strerror(errno);
       mounted_.push_back(over);
@@ -44,7 +43,8 @@ class PrivateInstancePlaces : public ::testing::Environment {
   }
 
   void TearDown() override {
-    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it)
+      ::umount2(it->c_str(), MNT_DETACH);
     mounted_.clear();
   }
 

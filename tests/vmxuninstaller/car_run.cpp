@@ -87,7 +87,22 @@ std::string CarRun::commandFor(const std::string& start) const {
   const std::string resolver = c_.strangerOnIpv6 ? "'" + std::string(VMX_IPV6_FIRST) + "' " : "";
   if (!kWindows) return resolver + "'" + start + "'";
   const char* wine = std::getenv("WINE");
-  return resolver + "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + start + "'";
+  const std::string runner = "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' ";
+  if (c_.smallWindowFirst) {
+    const char* grow = std::getenv("VMX_WINDOWS_CONSOLE_GROW");
+    return resolver + runner + "'" + (grow ? grow : "console_grow.exe") + "' '" + kCarPathPrefix +
+           growSignal() + "' 160 48 '" + (driveLink_.empty() ? kCarPathPrefix + start : start) +
+           "'";
+  }
+  return resolver + runner + "'" + start + "'";
+}
+
+std::string CarRun::growSignal() const {
+  return dir_ / "grow";
+}
+
+void CarRun::growConsole() const {
+  vmxtest::writeFile(growSignal(), "");
 }
 
 void CarRun::start() {

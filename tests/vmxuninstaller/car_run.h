@@ -35,6 +35,10 @@ class CarRun {
   static std::string builtProgram();
 
   void start();
+  // Under Wine, whose console never sees its terminal grow: the console of
+  // a small window's case grows to 160x48 as a real one does when dragged
+  // (console_grow.exe), once the terminal has.
+  void growConsole() const;
   // The program started once more, in a window of its own, the same car.
   std::unique_ptr<testing::TmuxSession> startAgain() const;
   // A second copy in a window of its own, the same car: the program's own
@@ -62,6 +66,7 @@ class CarRun {
   std::string command() const;
   // ...or the program at `start`.
   std::string commandFor(const std::string& start) const;
+  std::string growSignal() const;
   std::vector<std::string> carEnvironment() const;
   void startUpdateServer();
   void placeProgram();

@@ -329,18 +329,19 @@ const std::vector<std::string> kClassicFront = {"LI8155A0001f"};
 // The user says yes to everything; the car decides how it ends.
 class CarOutcome : public WholeRun {};
 
+// The other way to make room in a window too small, with the key of the
+// Linux and Windows terminals.
+constexpr const char* kFontHint = "или уменьшите шрифт: Ctrl и \u2212";
+
 TEST_P(CarOutcome, EndsWithOneHonestBanner) {
   if (c().smallWindowFirst) {
     ASSERT_TRUE(t().waitForText("СДВИГАЙТЕ УГОЛ МЫШКОЙ", 20s)) << t().capture();
+    EXPECT_TRUE(t().waitForText(kFontHint, 2s)) << t().capture();
     // Nothing moves on while the window is small.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(t().capture().find("Проверка операционной системы"), std::string::npos);
-    if (kWindows) {
-      // Wine's console never sees a window grow: the rest is Linux's.
-      expectCtrlCEnds(t());
-      return;
-    }
     t().resize(160, 48);
+    if (kWindows) run().growConsole();
   }
   ASSERT_NO_FATAL_FAILURE(consentToRemoval());
   if (c().carSeenLate) {
@@ -523,8 +524,10 @@ TEST_P(UsersAnswer, IsWhatHappens) {
       EXPECT_EQ(line.rfind("shell:pm ", 0), std::string::npos) << line;
     return;
   }
-  answerWarning(consent == Consent::cancelAtWarning ? 1 : 2);
-  if (consent != Consent::cancelAtWarning) {
+  const bool cancelled = consent == Consent::cancelAtWarning || consent == Consent::scrollAtWarning;
+  if (consent == Consent::scrollAtWarning) t().sendKeys({"Down"});
+  answerWarning(cancelled ? 1 : 2);
+  if (!cancelled) {
     ASSERT_NO_FATAL_FAILURE(answerStart(consent == Consent::cancelAndWait ? 1 : 2));
   }
   if (consent == Consent::ctrlCOnTheCar) {
@@ -560,6 +563,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, UsersAnswer,
                              {.name = "CancelAtTheStartAndWait",
                               .outcome = Outcome::nothingRemoved,
                               .consent = Consent::cancelAndWait},
+                             {.name = "ScrollThenEnterAtTheWarningCancels",
+                              .outcome = Outcome::nothingRemoved,
+                              .consent = Consent::scrollAtWarning},
                          })),
                          nameOf);
 

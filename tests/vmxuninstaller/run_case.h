@@ -26,7 +26,16 @@ enum class Statement {
   none,             // not published
   swappedInstaller  // good, but the installer was replaced after signing
 };
-enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning, ctrlCOnTheCar };
+enum class Consent {
+  remove,
+  cancelAtWarning,
+  cancelAndWait,
+  ctrlCAtWarning,
+  ctrlCOnTheCar,
+  // A line of scroll (Down, as a wheel or trackpad sends it) at the warning,
+  // then Enter: the focused "Отмена" is pressed, as without the scroll.
+  scrollAtWarning,
+};
 // Where a case runs: the Windows runs and the self-drawn terminal's runs
 // take the cases of most worth, as each costs Wine's start-up or a whole run
 // on top.
