@@ -12,6 +12,7 @@
 #include "adb/client.h"
 #include "carsim_fixture.h"
 #include "case_name.h"
+#include "os/usb_driver.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/banners.h"
@@ -31,6 +32,8 @@ constexpr int kPort = 51038;  // the test runs in its own network namespace
 const std::string& kFront = carsim::kFrontSerial;
 const std::string& kRear = carsim::kRearSerial;
 const std::string kAuthText = "Авторизуйте соединение на экране (экранах) автомобиля";
+const std::string kAccessoryText =
+    "Разрешите подключение аксессуара в окне macOS для каждого экрана автомобиля.";
 
 // Every row with this label, as "value/level".
 std::vector<std::string> rows(const std::string& label) {
@@ -99,6 +102,7 @@ struct DiscoveryCase {
   std::string f, r;
   size_t passes;
   std::vector<std::string> frontRow, rearRow;
+  std::string banner = "";  // the last waiting banner put up, gone at the end
 };
 
 const DiscoveryCase kDiscoveryCases[] = {
@@ -112,7 +116,7 @@ const DiscoveryCase kDiscoveryCases[] = {
      {lvl("НЕТ", InfoNeutralGray)}},
     {"front alone ends the third pass",
      [] { return scenarioJson("front_only"); },
-     "MacOS x86",
+     "Linux x64",
      kFront,
      "",
      3,
@@ -124,7 +128,7 @@ const DiscoveryCase kDiscoveryCases[] = {
        s["devices"][0]["appears_after_lists"] = 3;
        return s;
      },
-     "MacOS ARM",
+     "Linux x64",
      "",
      kRear,
      8,
@@ -139,9 +143,10 @@ const DiscoveryCase kDiscoveryCases[] = {
      "MacOS ARM",
      "",
      kRear,
-     3,
+     31,
      {lvl("НЕТ", InfoNeutralGray)},
-     {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)}},
+     {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
+     kAccessoryText},
     {"front without usb attribute taken on Windows",
      [] {
        json s = scenarioJson("classic");
@@ -177,12 +182,49 @@ const DiscoveryCase kDiscoveryCases[] = {
        s["filler_devices"] = 12;  // a listing well over 255 bytes
        return s;
      },
-     "MacOS ARM",
+     "Linux x64",
      kFront,
      "",
      3,
      {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
      {lvl("НЕТ", InfoNeutralGray)}},
+    // 60 s, a pass every 2 s, for the user to allow the second screen.
+    {"front alone on a Mac waits a minute for the rear",
+     [] { return scenarioJson("front_only"); },
+     "MacOS x86",
+     kFront,
+     "",
+     31,
+     {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
+     {lvl("НЕТ", InfoNeutralGray)},
+     kAccessoryText},
+    {"rear allowed on the Mac after a while",
+     [] {
+       json s = scenarioJson("classic");
+       s["devices"][1]["appears_after_lists"] = 10;
+       return s;
+     },
+     "MacOS ARM",
+     kFront,
+     kRear,
+     11,
+     {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
+     {lvl("НЕТ", InfoNeutralGray)},
+     kAccessoryText},
+    // 30 s without a screen.
+    {"the car seen late",
+     [] {
+       json s = scenarioJson("classic");
+       for (auto& d : s["devices"]) d["appears_after_lists"] = 16;
+       return s;
+     },
+     "Linux x64",
+     kFront,
+     kRear,
+     17,
+     {lvl("НЕТ", InfoNeutralGray)},
+     {lvl("НЕТ", InfoNeutralGray)},
+     noCarSeenText(os::adbInterfaceNeedsDriver())},
 };
 
 void PrintTo(const DiscoveryCase& c, std::ostream* os) {
@@ -207,6 +249,8 @@ TEST_P(Discovery, FindsTheScreensDevices) {
   ASSERT_EQ(InfoEvents.size(), 1u);
   EXPECT_EQ(InfoEvents[0].infoName, "Ожидание подключение к авто по USB");
   EXPECT_EQ(InfoEvents[0].infoResult, "OK");
+  EXPECT_EQ(currentBanner().text, c.banner);
+  EXPECT_FALSE(currentBanner().visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Discovery, ::testing::ValuesIn(kDiscoveryCases),

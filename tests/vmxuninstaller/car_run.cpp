@@ -81,15 +81,18 @@ std::string CarRun::builtProgram() {
 
 // The shell command that starts the program.
 std::string CarRun::command() const {
+  return commandFor(driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName));
+}
+
+std::string CarRun::commandFor(const std::string& start) const {
   const std::string resolver = c_.strangerOnIpv6 ? "'" + std::string(VMX_IPV6_FIRST) + "' " : "";
-  if (!kWindows) return resolver + "'" + program_ + "'";
+  if (!kWindows) return resolver + "'" + start + "'";
   const char* wine = std::getenv("WINE");
-  const std::string start = driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName);
   const std::string runner = "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' ";
   if (c_.smallWindowFirst) {
     const char* grow = std::getenv("VMX_WINDOWS_CONSOLE_GROW");
     return resolver + runner + "'" + (grow ? grow : "console_grow.exe") + "' '" + kCarPathPrefix +
-           growSignal() + "' 160 48 '" + (driveLink_.empty() ? kCarPathPrefix + program_ : start) +
+           growSignal() + "' 160 48 '" + (driveLink_.empty() ? kCarPathPrefix + start : start) +
            "'";
   }
   return resolver + runner + "'" + start + "'";
@@ -111,6 +114,20 @@ void CarRun::start() {
 
 std::unique_ptr<TmuxSession> CarRun::startAgain() const {
   return std::make_unique<TmuxSession>(command(), 160, 48, carEnvironment());
+}
+
+std::unique_ptr<TmuxSession> CarRun::startSecondCopy(bool otherFolder) {
+  std::string path = program_;
+  if (otherFolder) {
+    otherDir_.emplace();
+    path = *otherDir_ / kProgramName;
+    vmxtest::writeFile(path, vmxtest::readFile(builtProgram()), 0755);
+  }
+  return std::make_unique<TmuxSession>(commandFor(path), 160, 48, carEnvironment());
+}
+
+std::string CarRun::otherWorkspace() const {
+  return otherDir_ ? *otherDir_ / "velmorix_uninst_tmp" : workspace();
 }
 
 std::string CarRun::workspace() const {

@@ -42,6 +42,11 @@ class CarRun {
   void growConsole() const;
   // The program started once more, in a window of its own, the same car.
   std::unique_ptr<testing::TmuxSession> startAgain() const;
+  // A second copy in a window of its own, the same car: the program's own
+  // file, or a copy of it in a folder of its own.
+  std::unique_ptr<testing::TmuxSession> startSecondCopy(bool otherFolder);
+  // The workspace of the second copy's folder.
+  std::string otherWorkspace() const;
 
   testing::TmuxSession& t() { return *tmux_; }
   const std::string& program() const { return program_; }
@@ -62,6 +67,8 @@ class CarRun {
 
  private:
   std::string command() const;
+  // ...or the program at `start`.
+  std::string commandFor(const std::string& start) const;
   std::string growSignal() const;
   std::vector<std::string> carEnvironment() const;
   void startUpdateServer();
@@ -80,6 +87,7 @@ class CarRun {
   std::string served_;
   std::unique_ptr<vmxtest::UpdateServer> server_;
   std::unique_ptr<testing::TmuxSession> tmux_;
+  std::optional<vmxtest::TempDir> otherDir_;
 };
 
 }  // namespace vmx::runs

@@ -56,6 +56,13 @@ std::vector<int> listedUsers(const std::vector<std::string>& log) {
     if (line.rfind(cmd, 0) == 0) users.push_back(std::stoi(line.substr(cmd.size())));
   return users;
 }
+const std::string kAlreadyRunning =
+    "Программа уже запущена. Закройте её другое окно и запустите снова.";
+const std::string kNoCarSeen =
+    "Автомобиль не виден. Проверьте кабель USB: он должен передавать данные, а не только "
+    "заряжать.";
+// Windows sees the car's ADB interface only with a driver for it.
+const std::string kNoDriver = "\nЕсли кабель исправен, установите драйвер USB для ADB.";
 
 // One run of the case, started before the body; its steps stop the test at
 // their first fatal failure when called under ASSERT_NO_FATAL_FAILURE.
@@ -206,6 +213,56 @@ class WholeRun : public ::testing::TestWithParam<Case> {
     }
   }
 
+  // Started while this copy waits at its warning, a second copy of the same
+  // user says that the program runs and ends with 0 at its button. It makes
+  // no workspace of its own, and this one's workspace and ADB server are as
+  // they were: nothing reached the server, which still runs.
+  void expectSecondCopyLeavesThisOneAlone(bool otherFolder) {
+    const auto workspace = vmxtest::listDir(run().workspace());
+    ASSERT_FALSE(workspace.empty());
+    const auto requests = readLines(run().carFile(".log"));
+    auto second = run().startSecondCopy(otherFolder);
+    ASSERT_TRUE(second->started());
+    ASSERT_TRUE(second->waitForText(kExitPrompt, 30s)) << second->capture();
+    std::this_thread::sleep_for(200ms);
+    const auto dialog = dialogAround(second->lines(), kExitPrompt);
+    ASSERT_TRUE(dialog) << second->capture();
+    const std::string expected = words(kAlreadyRunning + "\n\n" + kExitPrompt);
+    EXPECT_EQ(dialog->text.substr(0, expected.size()), expected) << second->capture();
+    EXPECT_EQ(second->capture().find("Установка размера окна"), std::string::npos)
+        << second->capture();
+
+    second->sendKeys({"Enter"});
+    EXPECT_EQ(second->waitForExit(10s), std::optional<int>(0)) << second->capture();
+    expectTerminalGivenBack(*second);
+    EXPECT_EQ(vmxtest::listDir(run().workspace()), workspace);
+    EXPECT_EQ(readLines(run().carFile(".log")), requests);
+    EXPECT_TRUE(std::filesystem::exists(run().carFile(".pid"))) << "the server was stopped";
+    if (otherFolder) {
+      EXPECT_FALSE(std::filesystem::exists(run().otherWorkspace()));
+    }
+  }
+
+  // With no car screen listed for 30 s the program says what to check (on
+  // Windows the driver too), in a waiting banner that goes once the car is
+  // listed.
+  void expectNoCarSeenUntilListed() {
+    std::vector<std::string> screen;
+    ASSERT_TRUE(TmuxSession::waitUntil(
+        [&] {
+          screen = t().lines();
+          return joined(screen).find("Автомобиль не виден") != std::string::npos;
+        },
+        30s))
+        << t().capture();
+    const auto dialog = dialogAround(screen, "Автомобиль не виден");
+    ASSERT_TRUE(dialog) << joined(screen);
+    EXPECT_EQ(dialog->text, words(kNoCarSeen + (kWindows ? kNoDriver : ""))) << joined(screen);
+    EXPECT_TRUE(TmuxSession::waitUntil(
+        [&] { return t().capture().find("Автомобиль не виден") == std::string::npos; }, 30s))
+        << t().capture();
+  }
+
   // Nothing installed: the program is the one the run started with.
   void expectProgramUnchanged() {
     EXPECT_TRUE(vmxtest::readFile(run().program()) == vmxtest::readFile(CarRun::builtProgram()))
@@ -303,6 +360,9 @@ TEST_P(CarOutcome, EndsWithOneHonestBanner) {
     if (kWindows) run().growConsole();
   }
   ASSERT_NO_FATAL_FAILURE(consentToRemoval());
+  if (c().carSeenLate) {
+    ASSERT_NO_FATAL_FAILURE(expectNoCarSeenUntilListed());
+  }
   if (c().authorizationAsked) {
     // The warning, in black on orange.
     const auto warning =
@@ -442,8 +502,47 @@ INSTANTIATE_TEST_SUITE_P(
          .scenario = "front_reenumerated",
          .message = kBothRowsDone,
          .launchersEnabledOn = kClassicScreens},
+        {.name = "CarSeenAfterFortySeconds",
+         .scenario = "car_seen_late",
+         .message = kBothRowsDone,
+         .launchersEnabledOn = kClassicScreens,
+         .hosts = windowsToo,
+         .carSeenLate = true},
     })),
     nameOf);
+
+// ---- Two copies at once -----------------------------------------------------
+
+// A second copy, started while the first waits at its warning, ends at its
+// banner; the first then removes the store as if alone.
+class TwoCopies : public WholeRun {};
+
+TEST_P(TwoCopies, TheSecondLeavesTheFirstAlone) {
+  ASSERT_NO_FATAL_FAILURE(reachWarning());
+  ASSERT_NO_FATAL_FAILURE(
+      expectSecondCopyLeavesThisOneAlone(c().secondCopy == SecondCopy::otherFolder));
+  answerWarning(2);
+  ASSERT_NO_FATAL_FAILURE(answerStart(2));
+  ASSERT_NO_FATAL_FAILURE(expectKeptAwake(false));
+  ASSERT_NO_FATAL_FAILURE(expectClosingBanner());
+  leaveWithEnter();
+  checkTheCar();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, TwoCopies,
+                         ::testing::ValuesIn(ofThisHost({
+                             {.name = "SecondCopyFromTheSameFolder",
+                              .message = kBothRowsDone,
+                              .launchersEnabledOn = kClassicScreens,
+                              .hosts = windowsToo,
+                              .secondCopy = SecondCopy::sameFolder},
+                             {.name = "SecondCopyFromAnotherFolder",
+                              .message = kBothRowsDone,
+                              .launchersEnabledOn = kClassicScreens,
+                              .hosts = windowsToo,
+                              .secondCopy = SecondCopy::otherFolder},
+                         })),
+                         nameOf);
 
 // ---- The user's answers -----------------------------------------------------
 

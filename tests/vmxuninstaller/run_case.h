@@ -52,6 +52,9 @@ enum class Medium {
   // mounted where its workspace goes.
   openExfatWorkspace,
 };
+// A second copy of the program, started while the run waits at its
+// warning: the same file, or a copy of it in a folder of its own.
+enum class SecondCopy { none, sameFolder, otherFolder };
 enum class Outcome {
   allStoreGone,    // every store-signed package removed for every user
   refusedKept,     // all gone but the ones the car refused
@@ -86,6 +89,9 @@ struct Case {
   // the program starts, answering as an ADB server would with a car of its
   // own; it must never be asked anything.
   bool strangerOnOwnPort = false;
+  SecondCopy secondCopy = SecondCopy::none;
+  // No car screen is listed for the first 40 s of the discovery.
+  bool carSeenLate = false;
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) {
