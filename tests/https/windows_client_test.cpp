@@ -7,13 +7,34 @@
 
 #include <cstdlib>
 
+#include "https/windows/proxy_access.h"
+// After windows.h, which the line above brings.
+#include <winhttp.h>
+
+#include "shared/clock.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
 // Ports from the runner: files (trusted CA), files (unknown CA), redirect,
-// hang, cut, and files with 60 and with 70 KiB of headers.
-enum Server { kFiles, kRogue, kRedirect, kHang, kCut, kHeaders60k, kHeaders70k };
+// hang, cut, files with 60 and with 70 KiB of headers, silent, trickle
+// (a byte a second), 70 KiB of lines that begin "HTTP/", a 103 and the
+// answer with 40 KiB each, a redirect and the answer with 40 KiB each.
+enum Server {
+  kFiles,
+  kRogue,
+  kRedirect,
+  kHang,
+  kCut,
+  kHeaders60k,
+  kHeaders70k,
+  kSilent,
+  kTrickle,
+  kHttpLines70k,
+  kInterim40k,
+  kRedirect40k
+};
 
 // By name: Wine's WinHTTP matches the certificate's DNS names only, not its
 // IP address entry (Windows matches both).
@@ -131,6 +152,76 @@ TEST(WinHttpClient, HeadersPastTheCapAreNoAnswer) {
   EXPECT_TRUE(past.body.empty());
   EXPECT_TRUE(past.response.headers.empty());
   EXPECT_FALSE(past.response.error.empty());
+}
+
+// Lines that look like status lines are headers like others: 70 KiB of
+// them are no whole answer. Windows stops at its header limit; Wine ends
+// the headers at the second such line, and the body then disagrees with
+// its announced length.
+TEST(WinHttpClient, HeaderLinesThatBeginLikeAStatusLineAreNoWholeAnswer) {
+  Fetched past = fetch(url(kHttpLines70k, "/installer/hello.txt"));
+  EXPECT_FALSE(past.response.complete);
+}
+
+// WinHTTP reads the redirects it follows itself and shows only the last
+// answer, so each is bounded on its own: 40 KiB in each of two pass.
+// Interim answers are read by Windows too; Wine shows a 103 as the last
+// answer, which is never taken for one.
+TEST(WinHttpClient, AnswersBeforeTheLastAreBoundedOneByOne) {
+  Fetched redirected = fetch(url(kRedirect40k, "/installer/hello.txt"));
+  EXPECT_TRUE(redirected.response.complete) << redirected.response.error;
+  EXPECT_EQ(redirected.body, "hello from the loopback server\n");
+
+  Fetched interim = fetch(url(kInterim40k, "/installer/hello.txt"));
+  if (interim.response.responded) {
+    EXPECT_EQ(interim.response.status, 200);
+    EXPECT_EQ(interim.body, "hello from the loopback server\n");
+  } else {
+    EXPECT_EQ(interim.heads, 0);
+    EXPECT_TRUE(interim.body.empty());
+  }
+}
+
+// A request without a time limit of its own still ends once less than
+// 1 KiB moved in a window (30 s, 3 s as this test counts time), and a HEAD
+// answer must come within one.
+TEST(WinHttpClient, StalledRequestsEndAfterOneWindow) {
+  vmx::setTimeDivisor(20);
+  struct Case {
+    const char* what;
+    Server server;
+    bool head;
+    bool responded;
+  };
+  const Case cases[] = {
+      {"HEAD, silent", kSilent, true, false},
+      {"GET, silent", kSilent, false, false},
+      {"GET, a byte a second", kTrickle, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string address = url(c.server, "/installer/big.bin");
+    auto start = std::chrono::steady_clock::now();
+    https::Response r = c.head ? https::head(address) : fetch(address, 0ms).response;
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.responded, c.responded) << r.error;
+    EXPECT_FALSE(r.complete);
+    EXPECT_GE(took, 2900ms);
+    EXPECT_LT(took, 6s) << r.error;
+  }
+  vmx::setTimeDivisor(1);
+}
+
+// Windows 8.1 and later take the proxy of Windows' settings; an older
+// system refuses that access type and is left its default proxy.
+TEST(WinHttpClient, TheSystemsProxyWhereItCanBeUsed) {
+  using https::detail::fallbackAccessType;
+  EXPECT_EQ(fallbackAccessType(WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, ERROR_INVALID_PARAMETER),
+            std::optional<DWORD>(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY));
+  EXPECT_EQ(fallbackAccessType(WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, ERROR_NOT_ENOUGH_MEMORY),
+            std::nullopt);
+  EXPECT_EQ(fallbackAccessType(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, ERROR_INVALID_PARAMETER),
+            std::nullopt);
 }
 
 TEST(WinHttpClient, ASilentServerEndsAtTheTimeLimit) {

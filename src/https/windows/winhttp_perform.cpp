@@ -11,10 +11,13 @@
 
 #include "https/client.h"
 #include "https/perform.h"
+#include "https/stall.h"
+#include "https/windows/proxy_access.h"
 
 namespace https {
 namespace {
 
+using detail::StallWatch;
 using detail::trimmed;
 using os::win::narrow;
 using os::win::widen;
@@ -49,17 +52,24 @@ std::string failure(const char* step) {
   return text;
 }
 
-// The time left before an overall limit; nothing when there is none.
-class Deadline {
+// The time left before an overall limit (none when there is none) and
+// before the current stall window ends: every wait of WinHTTP is bounded by
+// both.
+class Limits {
  public:
-  explicit Deadline(std::chrono::milliseconds limit) {
+  explicit Limits(std::chrono::milliseconds limit) : watch_(Clock::now(), detail::stallWindow()) {
     if (limit.count() > 0) end_ = Clock::now() + limit;
   }
-  bool passed() const { return Clock::now() >= end_; }
-  // Every wait of the next step ends by the deadline at the latest.
+  bool deadlinePassed() const { return Clock::now() >= end_; }
+  bool stalled() const { return watch_.stalled(Clock::now()); }
+  void moved(uint64_t bytes) { watch_.moved(bytes, Clock::now()); }
+  // Every wait of the next step (connection, sending, the answer, the next
+  // piece of the body) ends by the earlier bound at the latest.
   bool limitNextStep(HINTERNET request) const {
-    if (end_ == kNever) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
+    const auto now = Clock::now();
+    auto left = watch_.left(now);
+    if (end_ != kNever)
+      left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(end_ - now));
     int ms = static_cast<int>(std::max<long long>(1, left.count()));
     DWORD dms = static_cast<DWORD>(ms);
     return api().WinHttpSetTimeouts(request, ms, ms, ms, ms) &&
@@ -70,6 +80,7 @@ class Deadline {
  private:
   static constexpr Clock::time_point kNever = Clock::time_point::max();
   Clock::time_point end_ = kNever;
+  StallWatch watch_;
 };
 
 // "Name: value" lines of the final answer; the status line is skipped.
@@ -92,7 +103,10 @@ void parseHeaders(std::string_view raw, Response* r) {
 
 enum class Head { read, unreadable, tooLong };
 
-Head readHead(HINTERNET request, Response* r) {
+// The final answer's status and headers. WinHTTP reads interim answers and
+// the redirects it follows itself and shows none of them: each is bounded
+// by the session's header limit alone.
+Head readHead(HINTERNET request, Response* r, Limits* limits) {
   DWORD status = 0, size = sizeof status;
   if (!api().WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
@@ -105,6 +119,7 @@ Head readHead(HINTERNET request, Response* r) {
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return Head::read;
   // Windows stops at the limit set on the session already; Wine does not.
   if (size / sizeof(wchar_t) > detail::kMaxHeaderBytes) return Head::tooLong;
+  limits->moved(size / sizeof(wchar_t));
   std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1);
   if (api().WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
                                 WINHTTP_HEADER_NAME_BY_INDEX, buf.data(), &size,
@@ -115,6 +130,33 @@ Head readHead(HINTERNET request, Response* r) {
 
 void setOption(HINTERNET h, DWORD option, DWORD value) {
   api().WinHttpSetOption(h, option, &value, sizeof value);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<DWORD> fallbackAccessType(DWORD tried, DWORD error) {
+  if (tried == WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY && error == ERROR_INVALID_PARAMETER)
+    return WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The proxy set in Windows' settings where the system can use it.
+HINTERNET openSession() {
+  DWORD access = WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY;
+  for (;;) {
+    HINTERNET session = api().WinHttpOpen(L"vmxuninstaller", access, WINHTTP_NO_PROXY_NAME,
+                                          WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session) return session;
+    std::optional<DWORD> next = detail::fallbackAccessType(access, GetLastError());
+    if (!next) return nullptr;
+    access = *next;
+  }
 }
 
 }  // namespace
@@ -134,7 +176,7 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
     r.error = "WinHTTP could not be loaded from System32";
     return r;
   }
-  Deadline deadline(timeout);
+  Limits limits(timeout);
   const std::wstring wurl = widen(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
@@ -154,8 +196,7 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
 
-  InternetHandle session(api().WinHttpOpen(L"vmxuninstaller", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  InternetHandle session(openSession());
   if (!session.h) {
     r.error = failure("starting WinHTTP");
     return r;
@@ -182,17 +223,17 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
     return r;
   }
 
-  if (!deadline.limitNextStep(req.h) ||
+  if (!limits.limitNextStep(req.h) ||
       !api().WinHttpSendRequest(req.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
                                 0, 0)) {
-    r.error = failure("sending the request");
+    r.error = limits.stalled() ? detail::stallText() : failure("sending the request");
     return r;
   }
-  if (!deadline.limitNextStep(req.h) || !api().WinHttpReceiveResponse(req.h, nullptr)) {
-    r.error = failure("receiving the answer");
+  if (!limits.limitNextStep(req.h) || !api().WinHttpReceiveResponse(req.h, nullptr)) {
+    r.error = limits.stalled() ? detail::stallText() : failure("receiving the answer");
     return r;
   }
-  const Head head = readHead(req.h, &r);
+  const Head head = readHead(req.h, &r, &limits);
   if (head == Head::unreadable) {
     r.error = failure("reading the status");
     return r;
@@ -201,6 +242,12 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
     r.headers.clear();
     r.error = "the answer's headers are longer than " +
               std::to_string(detail::kMaxHeaderBytes / 1024) + " KiB";
+    return r;
+  }
+  // An interim answer is never the answer, though Wine shows one as the
+  // last.
+  if (r.status < 200) {
+    r.error = "an interim answer (" + std::to_string(r.status) + ") came as the last";
     return r;
   }
   // A redirect WinHTTP did not follow (to plain http, or one hop too many)
@@ -225,18 +272,29 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
     unsigned long long received = 0;
     std::vector<char> buf(kPiece);
     for (;;) {
-      if (deadline.passed()) {
+      if (limits.deadlinePassed()) {
         r.error = "the transfer took longer than " + std::to_string(timeout.count()) + " ms";
         return r;
       }
-      DWORD got = 0;
-      if (!deadline.limitNextStep(req.h) ||
-          !api().WinHttpReadData(req.h, buf.data(), static_cast<DWORD>(buf.size()), &got)) {
+      if (limits.stalled()) {
+        r.error = detail::stallText();
+        return r;
+      }
+      // Waits for what has arrived only: a read of a whole piece would wait
+      // for all of it, one byte at a time if the server sends so.
+      DWORD ready = 0, got = 0;
+      if (!limits.limitNextStep(req.h) || !api().WinHttpQueryDataAvailable(req.h, &ready)) {
+        r.error = limits.stalled() ? detail::stallText() : failure("waiting for the body");
+        return r;
+      }
+      if (ready == 0) break;
+      if (!api().WinHttpReadData(req.h, buf.data(), std::min<DWORD>(ready, kPiece), &got)) {
         r.error = failure("reading the body");
         return r;
       }
       if (got == 0) break;
       received += got;
+      limits.moved(got);
       if (request && request->onBody && !request->onBody(std::string_view(buf.data(), got)))
         return r;
     }
