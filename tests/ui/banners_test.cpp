@@ -218,7 +218,10 @@ TEST_F(Banners, QuestionAnswersByKeys) {
       {"ДА", "НЕТ", {K::enter}, 1},
       {"ДА", "НЕТ", {K::tab, K::enter}, 2},
       {"ДА", "НЕТ", {K::right, K::left, K::enter}, 1},
-      {"ДА", "НЕТ", {K::down, K::enter}, 2},
+      {"ДА", "НЕТ", {K::right, K::enter}, 2},
+      // Up and Down, which a scroll sends, leave the answer as it was.
+      {"ДА", "НЕТ", {K::down, K::enter}, 1},
+      {"ДА", "НЕТ", {K::tab, K::up, K::down, K::up, K::enter}, 2},
       {"Один", "Один", {K::tab, K::enter}, 1},
   };
   for (const auto& c : cases) {

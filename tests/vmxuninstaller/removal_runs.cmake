@@ -15,12 +15,22 @@ set(VMX_RUNS_DEFINITIONS
   VMX_RUNS_UPDATE_KEY="${CMAKE_BINARY_DIR}/tests/upkeep/update-key/update-key.pem"
   VMX_FAKE_SYSTEMD_INHIBIT="${CMAKE_SOURCE_DIR}/tests/common/fake_systemd_inhibit.sh")
 
+# The tables of cases, the stage of one run and the checks they share.
+set(VMX_RUNS_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/removal_runs_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/car_run.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/run_checks.cpp ${CMAKE_CURRENT_SOURCE_DIR}/screen_readers.cpp
+  ${CMAKE_SOURCE_DIR}/tests/upkeep/update_server.cpp)
+set(VMX_RUNS_LIBS
+  vmx_upkeep_test_support vmx_os vmx_term vmx_test_loopback nlohmann_json::nlohmann_json)
+
+# The readers of the captured screen that the runs judge by.
+vmx_add_gtest(vmxuninstaller_screen_readers_test
+  SOURCES screen_readers_test.cpp screen_readers.cpp
+  LIBS vmx_term)
+
 # vmx_removal_runs_test(<test> <program> <timeout> [definitions...])
 function(vmx_removal_runs_test test program timeout)
-  vmx_add_gtest(${test}
-    SOURCES removal_runs_test.cpp ${CMAKE_SOURCE_DIR}/tests/upkeep/update_server.cpp
-    LIBS vmx_upkeep_test_support vmx_os vmx_test_loopback nlohmann_json::nlohmann_json
-    NETNS TIMEOUT ${timeout})
+  vmx_add_gtest(${test} SOURCES ${VMX_RUNS_SOURCES} LIBS ${VMX_RUNS_LIBS} NETNS TIMEOUT ${timeout})
   add_dependencies(${test} ${program} upkeep_test_certs)
   vmx_test_certs(${test})
   target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/tests/upkeep)

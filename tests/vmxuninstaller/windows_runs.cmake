@@ -11,11 +11,9 @@ set(VMX_WINDOWS_RUNS_TREE ${CMAKE_BINARY_DIR}/windows-runs CACHE PATH
     "Windows build tree of the Windows whole-run tests")
 
 add_executable(vmxuninstaller_windows_runs_test
-  removal_runs_test.cpp ${CMAKE_SOURCE_DIR}/tests/upkeep/update_server.cpp
-  ${CMAKE_SOURCE_DIR}/tests/common/private_netns_check.cpp)
+  ${VMX_RUNS_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/private_netns_check.cpp)
 target_link_libraries(vmxuninstaller_windows_runs_test PRIVATE
-  vmx_upkeep_test_support vmx_os vmx_test_loopback nlohmann_json::nlohmann_json GTest::gtest
-  GTest::gtest_main)
+  ${VMX_RUNS_LIBS} GTest::gtest GTest::gtest_main)
 target_include_directories(vmxuninstaller_windows_runs_test PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/common ${CMAKE_SOURCE_DIR}/tests/upkeep)
 add_dependencies(vmxuninstaller_windows_runs_test upkeep_test_certs)
