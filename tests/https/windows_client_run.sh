@@ -37,7 +37,8 @@ start 8 trickle-1000ms ca
 start 9 http-lines-70k ca
 start 10 interim-40k ca
 start 11 redirect-40k ca
-python3 "$(dirname "$server")/wait_for_ports.py" $(seq $base $((base + 11)))
+start 12 redirect-http ca # and plain http on the port after it
+python3 "$(dirname "$server")/wait_for_ports.py" $(seq $base $((base + 13)))
 VMX_TEST_HTTPS_PORT=$base "$@" || {
   rc=$?
   echo "--- server log" >&2

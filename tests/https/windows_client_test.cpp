@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "https/windows/proxy_access.h"
+#include "https/windows/redirect_target.h"
 // After windows.h, which the line above brings.
 #include <winhttp.h>
 
@@ -20,7 +21,8 @@ using namespace std::chrono_literals;
 // Ports from the runner: files (trusted CA), files (unknown CA), redirect,
 // hang, cut, files with 60 and with 70 KiB of headers, silent, trickle
 // (a byte a second), 70 KiB of lines that begin "HTTP/", a 103 and the
-// answer with 40 KiB each, a redirect and the answer with 40 KiB each.
+// answer with 40 KiB each, a redirect and the answer with 40 KiB each, a
+// redirect to plain http.
 enum Server {
   kFiles,
   kRogue,
@@ -33,7 +35,8 @@ enum Server {
   kTrickle,
   kHttpLines70k,
   kInterim40k,
-  kRedirect40k
+  kRedirect40k,
+  kRedirectHttp
 };
 
 // By name: Wine's WinHTTP matches the certificate's DNS names only, not its
@@ -124,6 +127,7 @@ TEST(WinHttpClient, NoAnswerWithoutAVerifiedHttpsServer) {
       {"host name not in the certificate",
        url(kFiles, "/installer/hello.txt", "not-in-the-certificate.test")},
       {"plain http", "http://localhost:18443/installer/hello.txt"},
+      {"redirected to plain http", url(kRedirectHttp, "/installer/hello.txt")},
       {"another scheme", "ftp://localhost/installer/hello.txt"},
       {"nothing listens", "https://localhost:1/installer/hello.txt"},
   };
@@ -163,14 +167,16 @@ TEST(WinHttpClient, HeaderLinesThatBeginLikeAStatusLineAreNoWholeAnswer) {
   EXPECT_FALSE(past.response.complete);
 }
 
-// WinHTTP reads the redirects it follows itself and shows only the last
-// answer, so each is bounded on its own: 40 KiB in each of two pass.
-// Interim answers are read by Windows too; Wine shows a 103 as the last
-// answer, which is never taken for one.
-TEST(WinHttpClient, AnswersBeforeTheLastAreBoundedOneByOne) {
+// The cap covers every answer of a redirect chain together: 40 KiB in each
+// of two are no answer. Interim answers are read by Windows itself, each
+// bounded alone; Wine shows a 103 as the last answer, which is never taken
+// for one.
+TEST(WinHttpClient, TheHeadersCapCoversTheWholeChain) {
   Fetched redirected = fetch(url(kRedirect40k, "/installer/hello.txt"));
-  EXPECT_TRUE(redirected.response.complete) << redirected.response.error;
-  EXPECT_EQ(redirected.body, "hello from the loopback server\n");
+  EXPECT_FALSE(redirected.response.responded);
+  EXPECT_EQ(redirected.heads, 0);
+  EXPECT_TRUE(redirected.body.empty());
+  EXPECT_FALSE(redirected.response.error.empty());
 
   Fetched interim = fetch(url(kInterim40k, "/installer/hello.txt"));
   if (interim.response.responded) {
@@ -180,6 +186,27 @@ TEST(WinHttpClient, AnswersBeforeTheLastAreBoundedOneByOne) {
     EXPECT_EQ(interim.heads, 0);
     EXPECT_TRUE(interim.body.empty());
   }
+}
+
+TEST(WinHttpClient, ARedirectLeadsWhereItsLocationSays) {
+  using https::detail::redirectTarget;
+  const std::string from = "https://localhost:18443/installer/vmx.exe?x=1";
+  struct Case {
+    const char* location;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"https://mirror.test/a/b", "https://mirror.test/a/b"},
+      {"http://mirror.test/a", "http://mirror.test/a"},  // refused when fetched
+      {"//mirror.test/a", "https://mirror.test/a"},
+      {"/mirror/installer/vmx.exe", "https://localhost:18443/mirror/installer/vmx.exe"},
+      {"other.exe", "https://localhost:18443/installer/other.exe"},
+      {"../up.exe", "https://localhost:18443/installer/../up.exe"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redirectTarget(from, c.location), c.target) << c.location;
+  }
+  EXPECT_EQ(redirectTarget("https://localhost:18443", "a"), "https://localhost:18443/a");
 }
 
 // A request without a time limit of its own still ends once less than

@@ -80,6 +80,8 @@ struct Case {
   // resolving to ::1 first for the program, as on Windows, and a stranger
   // listening on [::1] at both ADB ports, which must never be reached.
   bool strangerOnIpv6 = false;
+  // How the update server serves (tests/upkeep/https_server.py).
+  const char* serverMode = "files";
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) {
