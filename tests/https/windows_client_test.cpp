@@ -168,9 +168,9 @@ TEST(WinHttpClient, HeaderLinesThatBeginLikeAStatusLineAreNoWholeAnswer) {
 }
 
 // The cap covers every answer of a redirect chain together: 40 KiB in each
-// of two are no answer. Interim answers are read by Windows itself, each
-// bounded alone; Wine shows a 103 as the last answer, which is never taken
-// for one.
+// of two are no answer. Interim answers WinHTTP reads itself and never
+// shows (each within its header limit); Wine shows a 103 as the last
+// answer, which is never taken for one.
 TEST(WinHttpClient, TheHeadersCapCoversTheWholeChain) {
   Fetched redirected = fetch(url(kRedirect40k, "/installer/hello.txt"));
   EXPECT_FALSE(redirected.response.responded);

@@ -151,11 +151,7 @@ def main():
                 self.send_trickle(path, int(trickle.group(1)) / 1000)
                 return
             if a.mode == "cut" and self.installer():
-                with open(path, "rb") as f:
-                    data = f.read()
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
+                data = self.announce(path)
                 self.wfile.write(data[: len(data) // 2])
                 self.wfile.flush()
                 self.connection.shutdown(socket.SHUT_RDWR)
@@ -192,13 +188,18 @@ def main():
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 pass
 
-        def send_trickle(self, path, interval):
+        def announce(self, path):
+            # A 200 that announces the file's length; its bytes to send.
             with open(path, "rb") as f:
                 data = f.read()
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
+            return data
+
+        def send_trickle(self, path, interval):
+            data = self.announce(path)
             self.close_connection = True
             end = time.monotonic() + given_up
             try:
@@ -213,12 +214,7 @@ def main():
 
         def send_slowly(self, path):
             # An installer arrives over a while, so progress can be watched.
-            with open(path, "rb") as f:
-                data = f.read()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
+            data = self.announce(path)
             for at in range(0, len(data), 64 * 1024):
                 self.wfile.write(data[at:at + 64 * 1024])
                 self.wfile.flush()

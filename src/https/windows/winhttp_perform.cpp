@@ -105,8 +105,8 @@ void parseHeaders(std::string_view raw, Response* r) {
 enum class Head { read, unreadable, tooLong };
 
 // One answer's status and headers; `used` counts the header bytes of the
-// exchange so far. WinHTTP reads interim answers itself and shows none of
-// them: each is bounded by the session's header limit alone.
+// exchange so far. Interim answers WinHTTP reads itself and never shows:
+// each is bounded by the session's header limit alone.
 Head readHead(HINTERNET request, Response* r, Limits* limits, size_t* used) {
   DWORD status = 0, size = sizeof status;
   if (!api().WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
