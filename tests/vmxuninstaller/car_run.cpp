@@ -169,7 +169,7 @@ std::vector<std::string> CarRun::carEnvironment() const {
 // publisher signs one (scripts/package sign) with the program's key, or as
 // the case has it.
 void CarRun::startUpdateServer() {
-  server_ = std::make_unique<vmxtest::UpdateServer>();
+  server_ = std::make_unique<vmxtest::UpdateServer>(c_.serverMode);
   ASSERT_TRUE(server_->ready());
   // Under Wine the served build must start: this program with bytes after
   // its end, which Windows ignores.

@@ -612,14 +612,20 @@ class UpdateOffer : public WholeRun {};
 TEST_P(UpdateOffer, InstallsOnlyWhatVerifies) {
   const bool accept = c().update == Update::accept;
   ASSERT_NO_FATAL_FAILURE(answerUpdate(accept));
+  const auto answered = std::chrono::steady_clock::now();
   if (!accept) {
     ASSERT_NO_FATAL_FAILURE(consentToRemoval());
     ASSERT_NO_FATAL_FAILURE(expectKeptAwake(false));
   }
   ASSERT_NO_FATAL_FAILURE(expectClosingBanner());
+  // A server that stops sending ends the update after one stall window (3 s
+  // in these runs), long before it gives up itself (a minute).
+  if (std::string(c().serverMode) != "files") {
+    EXPECT_LT(bannerShown_ - answered, 30s);
+  }
   leaveWithEnter();
   checkTheCar();
-  if (accept && c().statement == Statement::good) {
+  if (accept && c().statement == Statement::good && c().error == 0) {
     expectInstalled();
   } else {
     expectProgramUnchanged();
@@ -650,6 +656,16 @@ INSTANTIATE_TEST_SUITE_P(
          .update = Update::accept,
          .statement = Statement::swappedInstaller,
          .hosts = windowsToo},
+        // A server that completes TLS and never answers the installer's
+        // request: the update fails as a request without an answer does.
+        {.name = "UpdateFromAServerThatNeverAnswersFails",
+         .message = "Фатальная ошиибка. Скрипта удаления не смог обновиться. Попробуйте еще раз.",
+         .error = 1002,
+         .colour = Colour::red,
+         .outcome = Outcome::noCar,
+         .update = Update::accept,
+         .hosts = windowsToo,
+         .serverMode = "silent"},
         {.name = "UpdateAcceptedOnAFatStick",
          .message = kUpdated,
          .outcome = Outcome::noCar,

@@ -92,6 +92,8 @@ struct Case {
   SecondCopy secondCopy = SecondCopy::none;
   // No car screen is listed for the first 40 s of the discovery.
   bool carSeenLate = false;
+  // How the update server serves (tests/upkeep/https_server.py).
+  const char* serverMode = "files";
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) {

@@ -20,6 +20,7 @@ namespace os::win {
   X(WinHttpCrackUrl)           \
   X(WinHttpOpen)               \
   X(WinHttpOpenRequest)        \
+  X(WinHttpQueryDataAvailable) \
   X(WinHttpQueryHeaders)       \
   X(WinHttpReadData)           \
   X(WinHttpReceiveResponse)    \
