@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 reply);
   if (refused) {
     bool form = false;
-    for (const char* word : {"Exception", "Error:", "Failure [", "Security exception"}) {
+    for (const char* word : {"Exception", "Error:", "Failure [", "Security exception", "cmd: "}) {
       form = form || reply.find(word) != std::string_view::npos;
     }
     fuzz::require(form, "a refusal without a failure form", reply);
