@@ -14,6 +14,7 @@ struct User {
   std::string name;
   std::string flags;
   bool running = true;
+  bool operator==(const User&) const = default;
 };
 
 struct Package {
@@ -24,6 +25,7 @@ struct Package {
   std::optional<std::string> uninstallFailure;
   std::optional<std::string> dump;
   bool signatureLine = true;
+  bool operator==(const Package&) const = default;
 };
 
 struct StateStep {
@@ -31,6 +33,7 @@ struct StateStep {
   // "" (still connecting) or gone
   std::string state;
   long queries = -1;  // how many get-state queries it lasts; -1 for ever
+  bool operator==(const StateStep&) const = default;
 };
 
 struct Device {
@@ -52,6 +55,7 @@ struct Device {
   // What happened to it while the server ran.
   long stateQueries = 0;
   long requests = 0;
+  bool operator==(const Device&) const = default;
 };
 
 enum class FaultAction { fail, drop, dropMidReply };
@@ -65,6 +69,7 @@ struct Fault {
   bool reset = true;  // RST rather than an orderly close
   long skip = 0;
   long times = -1;
+  bool operator==(const Fault&) const = default;
 };
 
 struct Scenario {
@@ -74,6 +79,9 @@ struct Scenario {
   int shellChunkDelayMs = 0;
   std::vector<Device> devices;
   std::vector<Fault> faults;
+
+  // Two files describe the same car when they read equal.
+  bool operator==(const Scenario&) const = default;
 };
 
 // Reads a scenario from JSON text; nullopt with the reason in *error.
