@@ -39,6 +39,9 @@ function(vmx_removal_runs_test test program timeout)
 endfunction()
 
 vmx_removal_runs_test(vmxuninstaller_removal_runs_test vmxuninstaller_runs 420)
+# Under ThreadSanitizer once, where all of the program's threads meet; the
+# self-drawn variant below runs the same threads.
+vmx_threads_test(vmxuninstaller_removal_runs_test vmxuninstaller_removal_runs_test)
 # The cases of most worth again with the self-drawn terminal back end, so
 # that every drawing line of the macOS programs runs here.
 if(TARGET vmxuninstaller_runs_ansi)
