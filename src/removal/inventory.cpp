@@ -6,6 +6,7 @@
 #include "adb/client.h"
 #include "removal/package_list.h"
 #include "removal/package_name.h"
+#include "removal/process_with_installation.h"
 #include "removal/signature_rule.h"
 #include "shared/globals.h"
 #include "ui/records.h"
@@ -35,7 +36,7 @@ int takeInventory(Inventory& inv) {
     if (reply.ok()) names = parsePackageList(*reply.value);
     if (!names) {
       gError = 6003;
-      return 2;
+      return kTransportFailed;
     }
     inv.packageList.push_back(std::move(*names));
     inv.total_pack += static_cast<int>(inv.packageList.back().size());
@@ -50,7 +51,7 @@ int locateStoreApp(Inventory& inv) {
   addEventData("Магазин Velmorix на автомобиле не найден", 0, 100, InfoScaleType_secondsticker);
   finishEventData("Ошибка", InfoError);
   gError = 10101;
-  return 5;
+  return kStoreMissing;
 }
 
 int readMasterSign(const Inventory& inv) {
@@ -64,7 +65,7 @@ int readMasterSign(const Inventory& inv) {
                  InfoScaleType_secondsticker);
     finishEventData("СБОЙ", InfoError);
     gError = 31005;
-    return 2;
+    return kTransportFailed;
   }
 
   SignatureReading sig = readSignature(*dump.value);
@@ -80,7 +81,7 @@ int readMasterSign(const Inventory& inv) {
     }
     addEventData(storeMessage("Опрос приложения [", tail), 0, 100, InfoScaleType_secondsticker);
     finishEventData("СБОЙ", InfoError);
-    return 7;
+    return kStoreSignatureUnreadable;
   }
 
   masterSign = sig.signature;
