@@ -33,6 +33,9 @@ function(vmx_removal_runs_test test program timeout)
   vmx_add_gtest(${test} SOURCES ${VMX_RUNS_SOURCES} LIBS ${VMX_RUNS_LIBS} NETNS TIMEOUT ${timeout})
   add_dependencies(${test} ${program} upkeep_test_certs)
   vmx_test_certs(${test})
+  # The longest tests: started first, even by a test run with no times of
+  # its own yet (a fresh tree), so that no other waits for them at the end.
+  set_tests_properties(${test} PROPERTIES COST 1000)
   target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/tests/upkeep)
   target_compile_definitions(${test} PRIVATE
     VMX_CARSIM_PROGRAM="$<TARGET_FILE:${program}>" ${VMX_RUNS_DEFINITIONS} ${ARGN})
