@@ -48,8 +48,16 @@ function(vmx_tool_archive_library)
     message(FATAL_ERROR "vmx_tool_archive_library needs NAME and ZIP")
   endif()
   set(asm ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_bytes.S)
-  set(VMX_TOOL_ZIP ${A_ZIP})
-  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tool_archive.S.in ${asm} @ONLY)
+  set(template ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tool_archive.S.in)
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tool_archive_source.cmake)
+  # Written when the zip is built, with its digest (see the template); left
+  # as it is while the zip's bytes stay the same.
+  add_custom_command(
+    OUTPUT ${asm}
+    COMMAND ${CMAKE_COMMAND} -DZIP=${A_ZIP} -DTEMPLATE=${template} -DOUTPUT=${asm} -P ${script}
+    DEPENDS ${A_ZIP} ${template} ${script}
+    COMMENT "Embedding ${A_ZIP}"
+    VERBATIM)
   add_library(${A_NAME} STATIC ${asm})
   set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${A_ZIP})
   if(A_DEPENDS)

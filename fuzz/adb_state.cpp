@@ -133,7 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "unauthorized without the server saying so", reply);
       break;
     case adb::DeviceState::disconnected:
-      fuzz::require(!fail && text->empty(), "disconnected without an empty state", reply);
+      // An empty state text, or the server saying it does not hold the device.
+      fuzz::require(fail ? *text == "device not found" ||
+                               (text->rfind("device '", 0) == 0 && text->size() > 19 &&
+                                text->substr(text->size() - 11) == "' not found")
+                         : text->empty(),
+                    "disconnected without the server saying so", reply);
       break;
     case adb::DeviceState::offline:
     case adb::DeviceState::recovery:

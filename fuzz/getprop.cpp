@@ -42,9 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "classic and restyle mixed up", value);
   }
 
-  // "pm list users": one screen per field that begins with "UserInfo{".
-  const int users = vmx::countUserInfoFields(reply);
-  fuzz::require(users >= 0 && size_t(users) == fieldStarts(reply, "UserInfo{"),
-                "users counted wrongly", reply);
+  // "pm list users": a rear screen only where a field begins with its user.
+  fuzz::require(vmx::listsRearScreenUser(reply) == (fieldStarts(reply, "UserInfo{6174:") > 0),
+                "the rear screen's user misread", reply);
   return 0;
 }

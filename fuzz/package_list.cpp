@@ -4,6 +4,7 @@
 #include "removal/package_list.h"
 #include "adb/client.h"
 #include "removal/package_name.h"
+#include "removal/pm_replies.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,6 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::requireSafeShellLine(*line.value, program, args);
     }
   }
+  // A refusal is read from a line of the reply's own: names before or after
+  // it change nothing, and a failure line after any reply is one.
+  const bool refused = vmx::listingRefused(reply);
+  fuzz::require(
+      vmx::listingRefused("package:a.b\n" + std::string(reply) + "\npackage:c\n") == refused,
+      "names around a reply changed its refusal", reply);
+  fuzz::require(vmx::listingRefused(std::string(reply) + "\nError: x\n"), "a refusal missed",
+                reply);
+  if (refused) {
+    bool form = false;
+    for (const char* word : {"Exception", "Error:", "Failure [", "Security exception"}) {
+      form = form || reply.find(word) != std::string_view::npos;
+    }
+    fuzz::require(form, "a refusal without a failure form", reply);
+  }
+
   // The store is found on a screen only when it is listed there by name.
   const int store = vmx::findStoreScreen({names});
   bool listed = false;

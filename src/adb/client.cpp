@@ -4,6 +4,7 @@
 
 #include "adb/wire.h"
 #include "os/executable_file.h"
+#include "os/port_owner.h"
 #include "os/process.h"
 #include "os/socket.h"
 
@@ -45,6 +46,8 @@ std::string Client::address() const {
 }
 
 Status Client::startServer() const {
+  // Whatever listens once it has run is to be looked at again.
+  vouched_ = false;
   const std::vector<std::string> args = {"-L", "tcp:localhost:" + std::to_string(port_),
                                          "start-server"};
   os::ProcessOutcome run = os::runAndCollect(adbPath_, args, directoryOf(adbPath_));
@@ -62,19 +65,34 @@ Result<wire::Connection> Client::connect() const {
   // One connection attempt while the server runs: a refusal means it does
   // not, and starting it is the remedy.
   auto s = os::connectLoopback(port_, &err);
-  if (s) return R::success(wire::Connection(std::move(*s)));
+  if (s) return vouchedFor(std::move(*s));
   auto started = startServer();
   if (!started.ok()) return R::failure(err + "; " + started.error);
   std::string err2;
   s = os::connectLoopback(port_, &err2);
-  if (s) return R::success(wire::Connection(std::move(*s)));
+  if (s) return vouchedFor(std::move(*s));
   return R::failure(err2 + " (after starting the server)");
+}
+
+Result<wire::Connection> Client::vouchedFor(os::Socket socket) const {
+  using R = Result<wire::Connection>;
+  // Asked once connected: the listener that took this connection is among
+  // those that listen now.
+  std::string why;
+  if (ownServerOnly_ && !vouched_) {
+    if (!os::listenerIsOwn(port_, adbPath_, &why)) return R::failure(why + "; nothing sent");
+    vouched_ = true;
+  }
+  return R::success(wire::Connection(std::move(socket)));
 }
 
 Status Client::kill() const {
   auto c = connect();
   if (!c.ok()) return Status::failure(c.error);
-  return c.value->send("host:kill");
+  Status sent = c.value->send("host:kill");
+  // The port is free for anyone once the server has gone.
+  vouched_ = false;
+  return sent;
 }
 
 Result<std::string> Client::hostText(std::string_view request) const {

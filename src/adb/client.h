@@ -3,12 +3,17 @@
 // rest of the program.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace os {
+class Socket;
+}
 
 namespace adb {
 
@@ -96,6 +101,15 @@ class Client {
   size_t shellReplyLimit() const { return shellReplyLimit_; }
   void setShellReplyLimit(size_t bytes) { shellReplyLimit_ = bytes; }
 
+  // From now on a connection is used only when what listens on the port is
+  // this user's own server run from adbPath (os::listenerIsOwn); otherwise
+  // the operation fails before anything is sent. Any account may listen on
+  // a free port first and answer as a server would. Checked on the first
+  // connection and again on the first after each start or kill of the
+  // server: reading the system's socket tables takes milliseconds where
+  // many connections linger, more than a request itself.
+  void requireOwnServer() { ownServerOnly_ = true; }
+
  private:
   Client(std::string adbPath, int port) : adbPath_(std::move(adbPath)), port_(port) {}
 
@@ -105,10 +119,15 @@ class Client {
   Result<wire::Connection> connect() const;
   // One request whose reply is a length-prefixed text.
   Result<std::string> hostText(std::string_view request) const;
+  // The connection, if ownServerOnly_ allows it.
+  Result<wire::Connection> vouchedFor(os::Socket socket) const;
 
   std::string adbPath_;
   int port_;
   size_t shellReplyLimit_ = kShellReplyLimit;
+  bool ownServerOnly_ = false;
+  // The listener was found own and the server neither started nor killed since.
+  mutable std::atomic<bool> vouched_{false};
 };
 
 // The command line a shell request carries: the program, then the arguments,
@@ -125,8 +144,9 @@ Result<std::vector<DeviceEntry>> parseDeviceList(std::string_view text);
 Result<DeviceState> parseState(std::string_view text);
 // The state a get-state FAIL message stands for: "device offline", "device
 // still connecting", "device still authorizing", one that mentions
-// "unauthorized", or the server's "insufficient permissions for device..."
-// text; nullopt for any other message.
+// "unauthorized", the server's "insufficient permissions for device..."
+// text, or "device 'SERIAL' not found" and "device not found" (disconnected);
+// nullopt for any other message.
 std::optional<DeviceState> stateOfRefusal(std::string_view message);
 
 }  // namespace adb

@@ -91,6 +91,15 @@ Result<DeviceState> parseState(std::string_view text) {
 
 std::optional<DeviceState> stateOfRefusal(std::string_view message) {
   if (message == "device offline") return DeviceState::offline;
+  // The server no longer holds the device (unplugged, or its USB being
+  // enumerated again): "device 'SERIAL' not found", from older servers
+  // "device not found". Like an empty state text, it may come back.
+  constexpr std::string_view notFound = "' not found";
+  if (message == "device not found" ||
+      (vmx::startsWith(message, "device '") && message.size() > 8 + notFound.size() &&
+       message.substr(message.size() - notFound.size()) == notFound)) {
+    return DeviceState::disconnected;
+  }
   if (message == "device still connecting") return DeviceState::connecting;
   if (message == "device still authorizing") return DeviceState::authorizing;
   if (vmx::startsWith(message, "insufficient permissions for device")) {

@@ -1,7 +1,9 @@
 // A small HTTPS client: GET (with or without an overall time-out) and HEAD,
 // the answer's status and headers, and the body handed over piece by piece.
 // The server's certificate and host name are always verified; only "https"
-// addresses are fetched, redirects included.
+// addresses are fetched, redirects included. Every request ends once it
+// moves less than 1 KiB in 30 s, and a HEAD answer must come within 30 s
+// (stall.h).
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,6 @@
 // What each platform's client provides: one exchange, GET or HEAD, with the
-// rules of client.h (verification always on, https only, the time limit).
+// rules of client.h (verification always on, https only, the time limit)
+// and of stall.h (no request outlasts a stalled window).
 #pragma once
 
 #include <cctype>
@@ -12,12 +13,14 @@
 
 namespace https::detail {
 
-// The most an answer's status line and headers may take, line ends
-// included (each answer of a redirect chain counted alone). Real update
-// servers send about a kilobyte; libcurl before 8.3 bounds only each line.
+// The most the status lines and headers of one exchange may take, line ends
+// included: interim answers, every answer of a redirect chain and the last
+// one together. Real update servers send about a kilobyte; libcurl before
+// 8.3 bounds only each line.
 inline constexpr size_t kMaxHeaderBytes = 64 * 1024;
 
-// `request` is null for HEAD (`headOnly`), which has no time limit and no body.
+// `request` is null for HEAD (`headOnly`), which has no body; its time
+// limit is one stall window.
 Response perform(const std::string& url, bool headOnly, std::chrono::milliseconds timeout,
                  const Request* request);
 

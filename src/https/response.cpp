@@ -2,6 +2,7 @@
 
 #include "https/client.h"
 #include "https/perform.h"
+#include "https/stall.h"
 
 namespace https {
 namespace {
@@ -30,7 +31,7 @@ Response get(const Request& request) {
 }
 
 Response head(const std::string& url) {
-  return detail::perform(url, true, std::chrono::milliseconds(0), nullptr);
+  return detail::perform(url, true, detail::stallWindow(), nullptr);
 }
 
 }  // namespace https

@@ -29,6 +29,14 @@ Volume macVolume(uint64_t mountFlags) {
   return {(mountFlags & kMountIgnoresOwnership) == 0};
 }
 
+EntryFacts windowsEntry(uint32_t attributes, uint32_t reparseTag) {
+  EntryFacts e;
+  e.directory = (attributes & kAttributeDirectory) != 0;
+  e.link = (attributes & kAttributeReparsePoint) &&
+           (reparseTag == 0 || (reparseTag & kTagNameSurrogate));
+  return e;
+}
+
 bool othersMayReplace(const ProgramFacts& program, const Account& me) {
   if (!program.volume.keepsOwners) return true;
   if (program.file && othersMayWrite(program.file->mode)) return true;

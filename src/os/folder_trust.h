@@ -22,6 +22,9 @@ inline constexpr uint32_t kVolumePersistentAcls = 0x00000008;   // Windows FILE_
 inline constexpr uint64_t kMountIgnoresOwnership = 0x00200000;  // macOS MNT_IGNORE_OWNERSHIP
 inline constexpr uint32_t kGroupEnabled = 0x00000004;           // SE_GROUP_ENABLED
 inline constexpr uint32_t kGroupDenyOnly = 0x00000010;          // SE_GROUP_USE_FOR_DENY_ONLY
+inline constexpr uint32_t kAttributeDirectory = 0x00000010;     // FILE_ATTRIBUTE_DIRECTORY
+inline constexpr uint32_t kAttributeReparsePoint = 0x00000400;  // FILE_ATTRIBUTE_REPARSE_POINT
+inline constexpr uint32_t kTagNameSurrogate = 0x20000000;  // what IsReparseTagNameSurrogate tests
 
 // Accounts as text: a user id in decimal on POSIX, a SID in its string form
 // ("S-1-5-32-544") on Windows.
@@ -53,10 +56,19 @@ Volume macVolume(uint64_t mountFlags);
 // A file or folder as the system reports it, a link as itself.
 struct EntryFacts {
   bool directory = false;
-  bool link = false;                 // a symbolic link, or a reparse point of any kind
+  bool link = false;                 // a symbolic link, junction or mount point
   std::optional<std::string> owner;  // none when nothing is on record
   std::optional<unsigned> mode;      // permission bits; none where there are none (Windows)
 };
+
+// From a Windows entry's attributes and, where it is a reparse point, its
+// tag. Only a name surrogate (a symbolic link, a junction, a mount point)
+// stands for another entry and is a link. Every other tag (a OneDrive
+// placeholder, which a synced folder's new folders become, a deduplicated,
+// compressed or WIM-backed file) marks the file or folder itself, kept by a
+// filter, and counts as what it shows. A reparse point whose tag could not
+// be read (0, which no tag is) counts as a link.
+EntryFacts windowsEntry(uint32_t attributes, uint32_t reparseTag);
 
 // The running program: its file (as its path leads to it), the folder that
 // holds it and its workspace, and their volume. What could not be examined
@@ -77,7 +89,7 @@ bool othersMayReplace(const ProgramFacts& program, const Account& me);
 enum class FolderTrust {
   own,           // the user's (or a group's the token holds): made the user's alone
   ownerless,     // a real folder on a volume that keeps no owners: used as it is
-  notAFolder,    // a file, or a link or reparse point of any kind
+  notAFolder,    // a file, or a link
   foreignOwner,  // owned by an account the user is not
   unknownOwner,  // a volume that keeps owners reports none
   exposed,       // others may change it, and nobody else may replace the program

@@ -10,7 +10,8 @@ namespace os {
 // fails, a whole program is still at the path. Where a running program
 // cannot be overwritten (Windows), the new bytes go to a new file in the
 // same folder first, the running one is then moved to path + ".bak" and the
-// new file moved into place; the ".bak" stays until
+// new file moved into place, each file waited for while another program
+// (an antivirus) holds it for a moment; the ".bak" stays until
 // removeReplacedExecutable at the next start.
 bool replaceRunningExecutable(const std::string& path, std::span<const char> data);
 

@@ -6,6 +6,7 @@
 #include "adb/client.h"
 #include "removal/package_list.h"
 #include "removal/package_name.h"
+#include "removal/pm_replies.h"
 #include "removal/process_with_installation.h"
 #include "removal/signature_rule.h"
 #include "shared/globals.h"
@@ -31,9 +32,10 @@ int takeInventory(Inventory& inv) {
     if (int rc = requireOnline(screen.sid, 6001, 6002)) return rc;
     adb::Result<std::string> reply = adbClient->shell(
         screen.sid, "pm", {"list", "packages", "--user", std::to_string(screen.uid)});
-    // A listing too long to believe fails like one that never came.
+    // A listing the device refused, or one too long to believe, fails like
+    // one that never came.
     std::optional<std::vector<std::string>> names;
-    if (reply.ok()) names = parsePackageList(*reply.value);
+    if (reply.ok() && !listingRefused(*reply.value)) names = parsePackageList(*reply.value);
     if (!names) {
       gError = 6003;
       return kTransportFailed;

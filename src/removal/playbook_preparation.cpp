@@ -82,10 +82,7 @@ bool runPreparationStages() {
   if (!checkHost()) return false;
 
   if (CheckWritePermission() != 0) {
-    ShowInfoBanner(
-        "Фатальная ошиибка. Инсталлятору не достататочно прав для создания временных файлов. "
-        "Запустите от имени Администратора и/или отключите антивирус",
-        InfoCritical);
+    ShowInfoBanner(noWorkspaceText(HostOS), InfoCritical);
     return false;
   }
 

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vmx {
 
 // From the window-size wait to the user's consent. False when the run has
 // ended (a banner is up); the cancel path ends the process itself.
 bool runPreparationStages();
+
+// The banner's text when the workspace cannot be made on the host with this
+// label.
+std::string noWorkspaceText(std::string_view hostLabel);
 
 // Shows the cancel banner, waits, and ends the process with status 1.
 [[noreturn]] void cancelRun();

@@ -17,7 +17,23 @@ bool anyLine(std::string_view text, Pred pred) {
   }
   return false;
 }
+
+// "java.lang.SecurityException: ...", "java.lang.IllegalArgumentException".
+bool namesJavaLangException(std::string_view line) {
+  constexpr std::string_view exception = "Exception";
+  const std::string_view name = line.substr(0, line.find_first_of(": \t"));
+  return startsWith(name, "java.lang.") && name.size() > exception.size() &&
+         name.substr(name.size() - exception.size()) == exception;
+}
 }  // namespace
+
+bool listingRefused(std::string_view reply) {
+  return anyLine(reply, [](const std::string& line) {
+    return startsWith(line, "Exception occurred while executing") || startsWith(line, "Error:") ||
+           startsWith(line, "Failure [") || startsWith(line, "Security exception") ||
+           startsWith(line, "cmd: ") || namesJavaLangException(line);
+  });
+}
 
 bool uninstallSucceeded(std::string_view reply) {
   return anyLine(reply, [](const std::string& line) { return line == "Success"; });

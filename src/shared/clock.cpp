@@ -13,7 +13,11 @@ std::atomic<int> divisor{VMX_TIME_DIVISOR};
 }
 
 void sleepFor(std::chrono::milliseconds d) {
-  std::this_thread::sleep_for(d / divisor.load());
+  std::this_thread::sleep_for(shortened(d));
+}
+
+std::chrono::milliseconds shortened(std::chrono::milliseconds d) {
+  return d / divisor.load();
 }
 
 void setTimeDivisor(int d) {

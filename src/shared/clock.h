@@ -9,6 +9,9 @@ namespace vmx {
 
 void sleepFor(std::chrono::milliseconds d);
 
+// `d` as this build or test counts it: the wait sleepFor(d) would take.
+std::chrono::milliseconds shortened(std::chrono::milliseconds d);
+
 void setTimeDivisor(int divisor);
 
 }  // namespace vmx

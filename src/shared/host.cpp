@@ -32,6 +32,10 @@ const char* buildArchName() {
 #endif
 }
 
+bool isMacHost(std::string_view hostLabel) {
+  return hostLabel == kHostMacArm || hostLabel == kHostMacIntel;
+}
+
 const char* adbExecutableName(std::string_view hostLabel) {
   return hostLabel == kHostWindows ? "adb.exe" : "adb";
 }

@@ -15,6 +15,9 @@ inline constexpr const char* kHostLinux = "Linux x64";
 const char* buildOsName();
 const char* buildArchName();
 
+// "MacOS ARM" and "MacOS x86".
+bool isMacHost(std::string_view hostLabel);
+
 // The adb executable's file name on the host with this label.
 const char* adbExecutableName(std::string_view hostLabel);
 

@@ -58,13 +58,17 @@ bool Modal::handleKey(const KeyEvent& k) {
   switch (k.key) {
     case Key::tab:
     case Key::right:
-    case Key::down:
       if (n > 0) focus_ = (focus_ + 1) % n;
       return true;
     case Key::backtab:
     case Key::left:
-    case Key::up:
       if (n > 0) focus_ = (focus_ + n - 1) % n;
+      return true;
+    case Key::up:
+    case Key::down:
+      // The buttons are one row. A wheel or trackpad scroll reaches a
+      // full-screen program as these keys: reading on must never change
+      // which button ENTER presses.
       return true;
     case Key::enter:
       if (n > 0 && done_) {

@@ -1,6 +1,7 @@
 // A modal dialog centred on the screen: word-wrapped text over a coloured
-// interior, a row of buttons, a single-line border. Tab and the arrow keys
-// move the focus between the buttons; ENTER presses the focused one.
+// interior, a row of buttons, a single-line border. Tab, Shift+Tab, Left and
+// Right move the focus between the buttons, Up and Down leave it; ENTER
+// presses the focused one.
 #pragma once
 
 #include <functional>

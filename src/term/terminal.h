@@ -15,4 +15,8 @@ std::unique_ptr<Backend> makeTerminalBackend();
 // ignore it.
 void requestWindowSize(int columns, int rows);
 
+// The key that, held with minus, makes the font of this platform's
+// terminals smaller: "Ctrl", or "Cmd" on a Mac.
+const char* fontSizeKey();
+
 }  // namespace term

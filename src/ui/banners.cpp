@@ -93,6 +93,20 @@ int askQuestion(const std::string& txt, const std::string& txt1, const std::stri
   return retcode->load();
 }
 
+// The message with its error line and exit prompt, and the button that
+// ends the program.
+void showExitBanner(const std::string& txt, int64_t level) {
+  std::string message = txt;
+  if (gError != 0 && (gError < 8000 || gError > 8999)) {
+    message += "\nERROR: " + std::to_string(gError);
+  }
+  message += "\n\nНажмите ENTER для выхода";
+  showBanner(message, level, levelColor(level), {"Выход"}, std::nullopt,
+             [](int, const std::string& buttonLabel) {
+               if (buttonLabel == "Выход") runExitAction(0);
+             });
+}
+
 }  // namespace
 
 void ShowWaitForBanner(const std::string& txt, int64_t level) {
@@ -116,15 +130,11 @@ void ShowInfoBanner(const std::string& txt, int64_t level) {
   // The server may still be exiting after the wait, and on Windows its
   // program file stays until it has; a few seconds more are enough.
   if (!tmpDirPath.empty()) (void)os::removeDirectoryTreeWithin(tmpDirPath, kWorkspaceRemovalLimit);
-  std::string message = txt;
-  if (gError != 0 && (gError < 8000 || gError > 8999)) {
-    message += "\nERROR: " + std::to_string(gError);
-  }
-  message += "\n\nНажмите ENTER для выхода";
-  showBanner(message, level, levelColor(level), {"Выход"}, std::nullopt,
-             [](int, const std::string& buttonLabel) {
-               if (buttonLabel == "Выход") runExitAction(0);
-             });
+  showExitBanner(txt, level);
+}
+
+void ShowNoticeBanner(const std::string& txt, int64_t level) {
+  showExitBanner(txt, level);
 }
 
 void hideModalPage() {

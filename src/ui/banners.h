@@ -18,6 +18,11 @@ int ShowQuestionBannerW(const std::string& txt, const std::string& txt1, const s
 // the message (with the error line) and an exit button that ends the process.
 void ShowInfoBanner(const std::string& txt, int64_t level);
 
+// A closing banner for a run that must leave everything as it found it
+// (another copy's server and workspace): it stops no server and deletes
+// nothing, whatever the run's state says.
+void ShowNoticeBanner(const std::string& txt, int64_t level);
+
 // Takes any banner off the screen.
 void hideModalPage();
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "term/print.h"
+#include "term/terminal.h"
 #include "ui/app.h"
 #include "ui/level_colors.h"
 #include "ui/pane_print.h"
@@ -40,6 +41,11 @@ std::string progressText(OngoingInfoElement& ev) {
   }
 }
 
+// On the row the warning leaves free, short enough for a narrow pane.
+std::string fontHint() {
+  return std::string("или уменьшите шрифт: ") + term::fontSizeKey() + " и \u2212";
+}
+
 }  // namespace
 
 void drawProcessPane(term::Screen& screen, int x, int y, int width, int height) {
@@ -51,6 +57,10 @@ void drawProcessPane(term::Screen& screen, int x, int y, int width, int height) 
   if (width < kMinWidth || height < kMinHeight) {
     term::print(screen, "[red]=НЕОБХОДИМО УВЕЛИЧИТЬ РАЗМЕР ЭТОГО ОКНА=", x + 1, y + 1, width - 2,
                 term::Align::center, term::colors::orange);
+    // A maximized window may still hold too few cells (a laptop's screen at
+    // 150 %): then only a smaller font makes room.
+    term::print(screen, fontHint(), x + 1, y + 2, width - 2, term::Align::center,
+                term::colors::orange);
     isWinSizeOK.store(false);
     line = 3;
   } else {

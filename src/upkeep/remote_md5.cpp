@@ -1,5 +1,6 @@
 #include "upkeep/remote_md5.h"
 
+#include <cctype>
 #include <chrono>
 
 #include "https/client.h"
@@ -51,6 +52,8 @@ std::pair<std::string, int> getRemoteMD5ofInstaller() {
 std::optional<std::string> publishedChecksum(std::string_view body) {
   std::string text = trim(body);
   if (!isChecksumText(text)) return std::nullopt;
+  // Either case is the same checksum; every comparison is with lower case.
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 

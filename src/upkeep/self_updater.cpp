@@ -4,7 +4,9 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "https/client.h"
@@ -110,6 +112,20 @@ class ProgressTask {
   std::thread thread_;
 };
 
+// The download file goes on every way out, the handles on it closed first
+// (declared before them): a failed download is gone before the fatal banner,
+// and a good one is no longer needed once installed.
+class DownloadRemoval {
+ public:
+  explicit DownloadRemoval(std::string path) : path_(std::move(path)) {}
+  ~DownloadRemoval() { os::removeEntryIfPresent(path_); }
+  DownloadRemoval(const DownloadRemoval&) = delete;
+  DownloadRemoval& operator=(const DownloadRemoval&) = delete;
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
 
 int SelfUpdater(const std::string& remoteMD5, const std::optional<AcceptedRelease>& release) {
@@ -120,17 +136,21 @@ int SelfUpdater(const std::string& remoteMD5, const std::optional<AcceptedReleas
   if (updateKey() && !release) return fail(1013);
 
   https::Response head = https::head(url);
-  if (!head.responded) return fail(1002);
+  // Headers cut short (a stall, a lost connection) are no answer either.
+  if (!head.responded || !head.complete) return fail(1002);
   if (head.status != 200) return fail(1003);
   uint64_t announced = parseLength(head.header("Content-Length"));
   setEventScaleQuietly(announced, 0, InfoScaleType_megabytes);
 
-  // No honest installer comes near this; a body past it, or past what HEAD
-  // announced, is not the published build and must not fill the disk.
-  const uint64_t limit = announced > 0 ? std::min(announced, kDownloadCap) : kDownloadCap;
+  // No honest installer comes near this; a body past it, past what HEAD
+  // announced or past the size the accepted statement names is not the
+  // published build and must not fill the disk.
+  uint64_t limit = announced > 0 ? std::min(announced, kDownloadCap) : kDownloadCap;
+  if (release) limit = std::min(limit, release->size());
 
   const std::string path = tmpDirPath + kDownloadFile;
   os::removeEntryIfPresent(path);
+  DownloadRemoval removal(path);
   // Made here, and read back only from this same file: what is checked and
   // installed is what arrived, whatever the name points at later.
   os::File out = os::File::createExclusive(path, 0600);
@@ -138,14 +158,20 @@ int SelfUpdater(const std::string& remoteMD5, const std::optional<AcceptedReleas
 
   ProgressTask progress;
   uint64_t received = 0;
+  bool pastStatement = false;
   https::Request req;
   req.url = url;
+  // Whether `size` bytes may arrive; past the statement's size is not the
+  // installer it names.
+  auto fits = [&](uint64_t size) {
+    if (release && size > release->size()) pastStatement = true;
+    return size <= limit;
+  };
   req.onHead = [&](const https::Response& r) {
-    return r.status == 200 && parseLength(r.header("Content-Length")) <= limit &&
-           progress.start(path);
+    return r.status == 200 && fits(parseLength(r.header("Content-Length"))) && progress.start(path);
   };
   req.onBody = [&](std::string_view chunk) {
-    if (chunk.size() > limit - received) return false;
+    if (!fits(received + chunk.size())) return false;
     received += chunk.size();
     return out.writeAll(chunk.data(), chunk.size());
   };
@@ -153,7 +179,7 @@ int SelfUpdater(const std::string& remoteMD5, const std::optional<AcceptedReleas
   if (!got.responded) return fail(1005);
   if (got.status != 200) return fail(1006);
   progress.stop();
-  if (!got.complete) return fail(1007);
+  if (!got.complete) return fail(pastStatement ? 1014 : 1007);
   progessEventData(announced);
 
   // Checked and installed from this very file, whatever the name points at

@@ -37,6 +37,9 @@ ADBStartResult ADBStart() {
     gError = 3001;
     return {0, 1};
   }
+  // Another account listening there first would be asked for the car and
+  // believed; its version fails like a server that never answers.
+  adbClient->requireOwnServer();
 
   for (int retry = 0; retry < kRecoveryAttempts; ++retry) {
     if (adbClient->version().ok()) break;

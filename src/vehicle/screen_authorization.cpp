@@ -53,7 +53,8 @@ int pollScreen(const Screen& s, bool& ok, int& infoermer) {
     changeInfoData(s.row, "НА СВЯЗИ", InfoNormal);
     ok = true;
   }
-  // Offline, still connecting or authorizing, recovery: the wait goes on.
+  // Offline, still connecting or authorizing, recovery, or for a while not
+  // held by the server at all (its USB enumerated again): the wait goes on.
   return 0;
 }
 

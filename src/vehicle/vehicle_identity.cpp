@@ -8,10 +8,6 @@
 #include "vehicle/device_check.h"
 
 namespace vmx {
-namespace {
-constexpr int kUsersWithRearScreen = 3;
-}  // namespace
-
 bool isAcceptableVIN(std::string_view vin) {
   return startsWith(vin, "LW") || startsWith(vin, "HLX");
 }
@@ -21,12 +17,11 @@ std::optional<UnitType> unitTypeOf(std::string_view product) {
   return startsWith(product, "HU_SS3") ? UnitType::restyle : UnitType::classic;
 }
 
-int countUserInfoFields(std::string_view reply) {
-  int n = 0;
+bool listsRearScreenUser(std::string_view reply) {
   for (const std::string& field : splitFields(reply)) {
-    if (startsWith(field, "UserInfo{")) ++n;
+    if (startsWith(field, "UserInfo{6174:")) return true;
   }
-  return n;
+  return false;
 }
 
 int GetCarVINNumer(const std::string& sid) {
@@ -72,8 +67,7 @@ int GetCarECUType(const std::string& sid) {
     gError = 9003;
     return 2;
   }
-  const int foundUsers = countUserInfoFields(*users.value);
-  if (foundUsers >= kUsersWithRearScreen) isRestWithoutRear = false;
+  if (listsRearScreenUser(*users.value)) isRestWithoutRear = false;
 
   if (isRestyle) {
     addInfoData("Тип ECU", "8295(restyle)", InfoNormal);

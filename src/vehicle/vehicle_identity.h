@@ -16,8 +16,10 @@ enum class UnitType { classic, restyle };
 // anything else unknown.
 std::optional<UnitType> unitTypeOf(std::string_view product);
 
-// Fields of "pm list users" that begin with "UserInfo{".
-int countUserInfoFields(std::string_view reply);
+// Whether "pm list users" names the rear screen's user of a restyle unit,
+// 6174: a field that begins with "UserInfo{6174:". Guests, clones and further
+// driver profiles are users too, so their number tells nothing.
+bool listsRearScreenUser(std::string_view reply);
 
 // 0 (VIN set), 1 device unusable, 2 command failed, 4 VIN not acceptable.
 int GetCarVINNumer(const std::string& sid);

@@ -107,6 +107,8 @@ TEST(CarsimScenarios, MistakesAreRefusedByName) {
       {R"({"faults": [{"request": "x", "action": "drop", "skip": 1e300}]})", "'skip' out of range"},
       {R"({"devices": [{"serial": "A", "states": [{"state": "device", "queries": "3"}]}]})",
        "'queries' must be a number"},
+      {R"({"devices": [{"serial": "A", "states": [{"state": "gone", "queries": 1, "lists": 1}]}]})",
+       "not both"},
   };
   for (const auto& c : cases) {
     std::string err;
@@ -251,6 +253,31 @@ TEST(CarsimCar, RemovalEnableAndTimeline) {
 // By default on both loopback addresses; on 127.0.0.1 alone when asked, as
 // Debian's adb server listens. Each connection taken is logged with the
 // address it came to.
+// A device seen on the bus that then drops off it for a while, as one does
+// whose USB is enumerated again: an entry may last device lists, the next
+// get-state queries.
+TEST(CarsimCar, TimelineInListsAndQueries) {
+  Car car(parse(R"({"devices": [{"serial": "A1f", "states": [
+    {"state": "device", "lists": 2}, {"state": "gone", "queries": 2},
+    {"state": "unauthorized", "lists": 0}, {"state": "device"}]}]})"));
+  const auto listed = [&] {
+    return car.host("host:devices-l").payload.find("A1f") != std::string::npos;
+  };
+  EXPECT_EQ(car.host("host-serial:A1f:get-state").payload, "0006device");  // no list used up
+  EXPECT_TRUE(listed());
+  EXPECT_TRUE(listed());
+  EXPECT_FALSE(listed());
+  for (int i = 0; i < 2; ++i) {
+    Reply r = car.host("host-serial:A1f:get-state");
+    EXPECT_TRUE(r.fail);
+    EXPECT_EQ(r.payload, "device 'A1f' not found");
+  }
+  // An entry of no length is passed over; the last one lasts for ever.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(car.host("host-serial:A1f:get-state").payload, "0006device");
+  EXPECT_TRUE(listed());
+}
+
 TEST(CarsimServer, ListensWhereAskedAndLogsConnections) {
   struct Case {
     bool ipv4Only;

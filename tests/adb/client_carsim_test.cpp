@@ -108,8 +108,9 @@ TEST_F(OnCar, StateOfEveryKindAndFailures) {
       {"EMPTYS", true, DeviceState::disconnected, ""},
       {"AUTHINGS", true, DeviceState::authorizing, ""},
       {"NOPERMS", true, DeviceState::noPermissions, ""},
-      {"GONE", false, {}, "device 'GONE' not found"},
-      {"NOPE", false, {}, "device 'NOPE' not found"},
+      // The server's "device 'SERIAL' not found": it no longer holds the device.
+      {"GONE", true, DeviceState::disconnected, ""},
+      {"NOPE", true, DeviceState::disconnected, ""},
       {"ODD", false, {}, "device busy"},
   };
   for (const auto& c : cases) {
@@ -130,9 +131,12 @@ TEST_F(OnCar, StateTimelineAndUnplug) {
   std::vector<std::string> seen;
   for (int i = 0; i < 5; ++i) {
     auto r = client_->state("A1f");
-    seen.push_back(!r.ok() ? "fail" : *r.value == DeviceState::online ? "online" : "other");
+    seen.push_back(!r.ok()                                 ? "fail"
+                   : *r.value == DeviceState::online       ? "online"
+                   : *r.value == DeviceState::disconnected ? "gone"
+                                                           : "other");
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"other", "other", "online", "online", "fail"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"other", "other", "online", "online", "gone"}));
 }
 
 TEST_F(OnCar, ShellLineReachesTheDeviceExactlyAndChangesTheCar) {

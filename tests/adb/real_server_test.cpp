@@ -17,6 +17,7 @@
 #include "adb/client.h"
 #include "adb/wire.h"
 #include "os/socket.h"
+#include "stranger_server.h"
 
 namespace {
 
@@ -153,9 +154,11 @@ TEST_F(RealAdb, OwnServerAnswersEveryHostRequestAndQuitsOnKill) {
   ASSERT_TRUE(list.ok()) << list.error;
   EXPECT_TRUE(list.value->empty());
 
+  // The server answers FAIL "device 'LI8155A0001f' not found" for a device
+  // it does not hold: one that may come yet, not a broken query.
   auto st = client->state("LI8155A0001f");
-  ASSERT_FALSE(st.ok());
-  EXPECT_NE(st.error.find("not found"), std::string::npos) << st.error;
+  ASSERT_TRUE(st.ok()) << st.error;
+  EXPECT_EQ(*st.value, adb::DeviceState::disconnected);
 
   auto out = client->shell("LI8155A0001f", "getprop", {"ro.build.product"});
   ASSERT_FALSE(out.ok());
@@ -221,6 +224,42 @@ TEST_F(RealAdb, KillOnTheDefaultPortWithNothingThereStartsThenStopsAServer) {
   ASSERT_TRUE(killed.ok()) << killed.error;
   EXPECT_TRUE(waitUntilQuiet(kDefaultPort));
   EXPECT_FALSE(listening(kOwnPort));
+}
+
+// The real server, started by the client as the program starts it, listens
+// as this user; another account's listener on the port is asked nothing by
+// the client, though adb itself, asked to start a server there, asks it for
+// its version (and, finding its own, starts none).
+TEST_F(RealAdb, OnlyTheOwnServersListenerIsTalkedTo) {
+  std::string err;
+  auto client = adb::Client::make(adb_, kOwnPort, &err);
+  ASSERT_TRUE(client) << err;
+  client->requireOwnServer();
+  auto version = client->version();
+  ASSERT_TRUE(version.ok()) << version.error;
+  EXPECT_TRUE(client->devices().ok());
+  client->kill();
+  ASSERT_TRUE(waitUntilQuiet(kOwnPort));
+
+  if (const std::string why = vmxtest::StrangerServer::unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  char dir[] = "/tmp/vmx-real-stranger-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string log = std::string(dir) + "/stranger.log";
+  {
+    vmxtest::StrangerServer stranger(kOwnPort, log);
+    ASSERT_TRUE(stranger.started()) << ::testing::PrintToString(stranger.lines());
+    version = client->version();
+    EXPECT_FALSE(version.ok());
+    EXPECT_NE(version.error.find("not this user's own server"), std::string::npos) << version.error;
+    EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+    EXPECT_TRUE(client->startServer().ok());
+    EXPECT_EQ(stranger.requests(), std::vector<std::string>{"host:version"});
+    EXPECT_FALSE(client->devices().ok());
+    EXPECT_EQ(stranger.requests(), std::vector<std::string>{"host:version"});
+  }
+  ::unlink(log.c_str());
+  ::rmdir(dir);
 }
 
 }  // namespace

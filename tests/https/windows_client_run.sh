@@ -32,7 +32,13 @@ start 3 hang ca
 start 4 cut ca
 start 5 headers-60k ca
 start 6 headers-70k ca
-python3 "$(dirname "$server")/wait_for_ports.py" $(seq $base $((base + 6)))
+start 7 silent ca
+start 8 trickle-1000ms ca
+start 9 http-lines-70k ca
+start 10 interim-40k ca
+start 11 redirect-40k ca
+start 12 redirect-http ca # and plain http on the port after it
+python3 "$(dirname "$server")/wait_for_ports.py" $(seq $base $((base + 13)))
 VMX_TEST_HTTPS_PORT=$base "$@" || {
   rc=$?
   echo "--- server log" >&2

@@ -40,19 +40,77 @@ Account tokenWithAdministrators(uint32_t attributes) {
   return {kUser, {{"S-1-1-0", kEnabled}, {kAdministrators, attributes}, {kUsers, kEnabled}}};
 }
 
-// A Windows folder or file as its handle reports it: no permission bits.
-EntryFacts winFolder(std::optional<std::string> owner, bool reparsePoint = false) {
-  EntryFacts e;
-  e.directory = true;
-  e.link = reparsePoint;
+// Attributes and reparse tags as Windows reports them.
+constexpr uint32_t kReadOnly = 0x00000001;
+constexpr uint32_t kFolderAttributes = 0x00000010;
+constexpr uint32_t kFileAttributes = 0x00000020;  // archive
+constexpr uint32_t kReparse = 0x00000400;
+constexpr uint32_t kPinned = 0x00080000;
+constexpr uint32_t kRecallOnDataAccess = 0x00400000;
+constexpr uint32_t kSymlinkTag = 0xA000000C;
+constexpr uint32_t kJunctionTag = 0xA0000003;  // junctions and volume mount points
+constexpr uint32_t kWslSymlinkTag = 0xA000001D;
+constexpr uint32_t kCloudTag = 0x9000001A;
+constexpr uint32_t kCloud7Tag = 0x9000701A;  // the cloud tags differ in bits 12 to 15
+constexpr uint32_t kDedupTag = 0x80000013;
+constexpr uint32_t kWimTag = 0x80000008;
+constexpr uint32_t kWofTag = 0x80000017;  // a file compressed by compact.exe
+constexpr uint32_t kAppAliasTag = 0x8000001B;
+
+// A Windows folder or file as its handle reports it, a reparse point where
+// a tag is given: no permission bits.
+EntryFacts winFolder(std::optional<std::string> owner, uint32_t tag = 0) {
+  EntryFacts e = windowsEntry(kFolderAttributes | (tag ? kReparse : 0), tag);
   e.owner = std::move(owner);
   return e;
 }
 
 EntryFacts winFile(std::optional<std::string> owner) {
-  EntryFacts e;
+  EntryFacts e = windowsEntry(kFileAttributes, 0);
   e.owner = std::move(owner);
   return e;
+}
+
+// What an entry is by its attributes and reparse tag, for the workspace
+// rule and the tree removal alike: only a name surrogate is a link.
+TEST(FolderTrust, WindowsEntriesByAttributesAndReparseTag) {
+  struct Case {
+    const char* what;
+    uint32_t attributes;
+    uint32_t tag;
+    bool directory;
+    bool link;
+  };
+  const Case cases[] = {
+      {"a folder", kFolderAttributes, 0, true, false},
+      {"a file", kFileAttributes, 0, false, false},
+      {"a read-only file", kFileAttributes | kReadOnly, 0, false, false},
+      {"a tag on an entry that is no reparse point is noise", kFolderAttributes, kSymlinkTag, true,
+       false},
+      {"a directory symbolic link", kFolderAttributes | kReparse, kSymlinkTag, true, true},
+      {"a file symbolic link", kFileAttributes | kReparse, kSymlinkTag, false, true},
+      {"a junction or mount point", kFolderAttributes | kReparse, kJunctionTag, true, true},
+      {"a WSL symbolic link", kFileAttributes | kReparse, kWslSymlinkTag, false, true},
+      {"a reparse point whose tag is unknown", kFolderAttributes | kReparse, 0, true, true},
+      {"a OneDrive folder", kFolderAttributes | kReparse, kCloudTag, true, false},
+      {"a OneDrive folder kept on this device", kFolderAttributes | kReparse | kPinned, kCloud7Tag,
+       true, false},
+      {"a OneDrive file", kFileAttributes | kReparse, kCloudTag, false, false},
+      {"a OneDrive file only online", kFileAttributes | kReparse | kRecallOnDataAccess, kCloud7Tag,
+       false, false},
+      {"a deduplicated file", kFileAttributes | kReparse, kDedupTag, false, false},
+      {"a WIM-backed file", kFileAttributes | kReparse, kWimTag, false, false},
+      {"a compressed file", kFileAttributes | kReparse, kWofTag, false, false},
+      {"an app execution alias", kFileAttributes | kReparse, kAppAliasTag, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EntryFacts e = windowsEntry(c.attributes, c.tag);
+    EXPECT_EQ(e.directory, c.directory);
+    EXPECT_EQ(e.link, c.link);
+    EXPECT_FALSE(e.owner);
+    EXPECT_FALSE(e.mode);
+  }
 }
 
 // The program's folder on a Windows volume.
@@ -88,13 +146,26 @@ TEST(FolderTrust, WindowsByOwnerTokenAndVolume) {
       {"no owner on record on NTFS", winFolder(std::nullopt), kNtfs, plain,
        FolderTrust::unknownOwner},
       {"an empty owner on NTFS", winFolder(""), kNtfs, {"", {}}, FolderTrust::unknownOwner},
-      {"a junction the user made", winFolder(kUser, true), kNtfs, plain, FolderTrust::notAFolder},
+      {"a junction the user made", winFolder(kUser, kJunctionTag), kNtfs, plain,
+       FolderTrust::notAFolder},
+      {"a directory symbolic link the user made", winFolder(kUser, kSymlinkTag), kNtfs, plain,
+       FolderTrust::notAFolder},
+      {"a reparse point whose tag could not be read", windowsEntry(kFolderAttributes | kReparse, 0),
+       kNtfs, plain, FolderTrust::notAFolder},
+      {"the user's folder synced by OneDrive", winFolder(kUser, kCloudTag), kNtfs, plain,
+       FolderTrust::own},
+      {"the same under another cloud tag", winFolder(kUser, kCloud7Tag), kNtfs, plain,
+       FolderTrust::own},
+      {"left by an elevated run, then synced", winFolder(kAdministrators, kCloudTag), kNtfs,
+       tokenWithAdministrators(kDenyOnly), FolderTrust::own},
+      {"another user's synced folder", winFolder(kOtherUser, kCloudTag), kNtfs, plain,
+       FolderTrust::foreignOwner},
       {"a file", winFile(kUser), kNtfs, plain, FolderTrust::notAFolder},
       {"a folder on a FAT stick", winFolder(std::nullopt), kFat, plain, FolderTrust::ownerless},
       {"a folder on an exFAT stick, whatever owner is shown", winFolder(kOtherUser), kExfat, plain,
        FolderTrust::ownerless},
       {"a file on a FAT stick", winFile(std::nullopt), kFat, plain, FolderTrust::notAFolder},
-      {"a reparse point on a volume without ACLs", winFolder(std::nullopt, true), kFat, plain,
+      {"a link on a volume without ACLs", winFolder(std::nullopt, kSymlinkTag), kFat, plain,
        FolderTrust::notAFolder},
   };
   for (const auto& c : cases) {

@@ -19,6 +19,6 @@ set_target_properties(windows_tool_dll windows_tool_with_dll PROPERTIES
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tool)
 
 vmx_add_gtest(os_windows_test
-  SOURCES windows_process_test.cpp windows_files_test.cpp
+  SOURCES windows_process_test.cpp windows_files_test.cpp windows_single_instance_test.cpp
   LIBS vmx_os vmx_windows_test_support)
 add_dependencies(os_windows_test windows_args_echo windows_tool_with_dll)

@@ -6,7 +6,10 @@
 // its process id. "--sleep-ms N" prints "asleep" and sleeps N ms, holding
 // its own program file as a server does. "--replace-self FILE" puts FILE's
 // bytes in place of this running program as a self-update does;
-// "--remove-replaced" does what the next start does.
+// "--replace-self-held FILE MS new|bak" does the same while a copy of this
+// program ("--hold PATH MS") holds the new file, or the ".bak" an earlier
+// update left, open without delete sharing for MS ms, as an antivirus
+// scanning it does; "--remove-replaced" does what the next start does.
 #include <windows.h>
 
 #include <cwchar>
@@ -15,6 +18,9 @@
 #include "os/files.h"
 #include "os/self_path.h"
 #include "os/self_replace.h"
+#include "os/windows/program_swap.h"
+#include "os/windows/wide.h"
+#include "os/windows/write_beside.h"
 
 namespace {
 
@@ -51,6 +57,40 @@ void leaveHolder() {
   }
 }
 
+// A copy of this program that holds `file` for `ms` milliseconds; its
+// process once it has the file open.
+HANDLE startHolder(const std::string& file, const wchar_t* ms) {
+  wchar_t self[MAX_PATH * 4];
+  GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  std::wstring line =
+      L"\"" + std::wstring(self) + L"\" --hold \"" + os::win::widen(file) + L"\" " + ms;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return nullptr;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  BOOL started =
+      CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  char said[5] = {};
+  DWORD got = 0;
+  if (started) ReadFile(readEnd, said, sizeof said, &got, nullptr);
+  CloseHandle(readEnd);
+  if (!started) return nullptr;
+  CloseHandle(pi.hThread);
+  if (std::string(said, got) != "held") {
+    TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    return nullptr;
+  }
+  return pi.hProcess;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--sleep") {
     Sleep(30000);
@@ -66,6 +106,30 @@ int wmain(int argc, wchar_t** argv) {
     auto self = os::selfExecutablePath();
     bool ok = bytes && self && os::replaceRunningExecutable(*self, *bytes);
     put(STD_OUTPUT_HANDLE, ok ? "replaced\n" : "not replaced\n");
+    return ok ? 0 : 1;
+  }
+  if (argc == 4 && std::wstring(argv[1]) == L"--hold") {
+    // Read access, sharing reading only, as a scanner may open a file.
+    HANDLE h = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 1;
+    put(STD_OUTPUT_HANDLE, "held");
+    Sleep(static_cast<DWORD>(std::wcstol(argv[3], nullptr, 10)));
+    CloseHandle(h);
+    return 0;
+  }
+  if (argc == 5 && std::wstring(argv[1]) == L"--replace-self-held") {
+    auto bytes = os::readWholeFile(utf8(argv[2]));
+    auto self = os::selfExecutablePath();
+    auto fresh = bytes && self ? os::win::writeNewBeside(*self, *bytes) : std::nullopt;
+    const bool holdNew = std::wstring(argv[4]) == L"new";
+    HANDLE holder = fresh ? startHolder(holdNew ? *fresh : *self + ".bak", argv[3]) : nullptr;
+    bool ok = holder && os::win::moveNewProgramIntoPlace(*fresh, *self);
+    put(STD_OUTPUT_HANDLE, !holder ? "not held\n" : ok ? "replaced\n" : "not replaced\n");
+    if (holder) {
+      WaitForSingleObject(holder, 30000);
+      CloseHandle(holder);
+    }
     return ok ? 0 : 1;
   }
   if (argc == 2 && std::wstring(argv[1]) == L"--remove-replaced") {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 #include "os/executable_file.h"
 #include "os/files.h"
@@ -116,18 +117,27 @@ TEST(WindowsProcess, AProcessLeftBehindDoesNotHoldTheCollectorUp) {
   CloseHandle(holder);
 }
 
+// The program to be replaced, a copy of the helper, and its download: still
+// a program, told apart by what follows its image.
+struct ProgramAndDownload {
+  vmxtest::UserFolder folder;
+  const std::string exe = folder / "vmx-uninstaller-win.exe";
+  const std::string downloaded = folder / "downloaded";
+  const std::string old = vmxtest::readFile(vmxtest::programFolder() + kEcho);
+  const std::string fresh = old + "-- the new build --";
+  const bool written = vmxtest::writeFile(exe, old) && vmxtest::writeFile(downloaded, fresh);
+};
+
 // A self-update as the program makes it: the running program ends as
 // ".bak", the new bytes at its path, and the next start deletes the ".bak".
 TEST(WindowsProcess, ARunningProgramIsReplacedAndItsBackupGoesAtTheNextStart) {
-  vmxtest::UserFolder folder;
-  const std::string exe = folder / "vmx-uninstaller-win.exe";
-  const std::string old = vmxtest::readFile(vmxtest::programFolder() + kEcho);
-  ASSERT_TRUE(vmxtest::writeFile(exe, old));
-  // Still a program, told apart by what follows its image.
-  const std::string fresh = old + "-- the new build --";
-  ASSERT_TRUE(vmxtest::writeFile(folder / "downloaded", fresh));
+  const ProgramAndDownload p;
+  ASSERT_TRUE(p.written);
+  const std::string& exe = p.exe;
+  const std::string& old = p.old;
+  const std::string& fresh = p.fresh;
 
-  os::ProcessOutcome out = os::runAndCollect(exe, {"--replace-self", folder / "downloaded"}, "");
+  os::ProcessOutcome out = os::runAndCollect(exe, {"--replace-self", p.downloaded}, "");
   EXPECT_EQ(out.output, "replaced\n");
   EXPECT_EQ(out.exitStatus, 0);
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
@@ -137,6 +147,64 @@ TEST(WindowsProcess, ARunningProgramIsReplacedAndItsBackupGoesAtTheNextStart) {
   EXPECT_EQ(out.exitStatus, 0);
   EXPECT_EQ(GetFileAttributesW(os::win::widen(exe + ".bak").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(vmxtest::readFile(exe) == fresh);
+}
+
+// An antivirus opens the new program as soon as it is written, or the old
+// one as it is renamed, and holds it for a moment without delete sharing:
+// the update waits for it, and one held for longer leaves the running
+// program at its name, untouched.
+TEST(WindowsProcess, AProgramHeldByAScannerIsWaitedForOrTheOldOneStays) {
+  struct Case {
+    const char* what;
+    const char* held;  // "new", or "bak": the ".bak" of an earlier update
+    int heldMs;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"the new program held for a second", "new", 1000, true},
+      {"the new program held past the wait", "new", 7000, false},
+      {"an earlier update's .bak held for a second", "bak", 1000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramAndDownload p;
+    ASSERT_TRUE(p.written);
+    const std::string& exe = p.exe;
+    if (std::string(c.held) == "bak") {
+      ASSERT_TRUE(vmxtest::writeFile(exe + ".bak", "an earlier program"));
+    }
+
+    const auto t0 = std::chrono::steady_clock::now();
+    os::ProcessOutcome out = os::runAndCollect(
+        exe, {"--replace-self-held", p.downloaded, std::to_string(c.heldMs), c.held}, "");
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(out.output, c.replaced ? "replaced\n" : "not replaced\n");
+    EXPECT_EQ(out.exitStatus, c.replaced ? 0 : 1);
+    EXPECT_LT(took, std::chrono::milliseconds(c.heldMs) + std::chrono::seconds(5));
+    if (c.replaced) {
+      EXPECT_TRUE(vmxtest::readFile(exe) == p.fresh);
+      EXPECT_TRUE(vmxtest::readFile(exe + ".bak") == p.old);
+    } else {
+      EXPECT_TRUE(vmxtest::readFile(exe) == p.old);
+      EXPECT_FALSE(os::pathExists(exe + ".bak"));
+    }
+    // Nothing else is left beside the program; only a new file that is
+    // still held when the update gives up may stay.
+    std::set<std::string> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(os::win::widen(p.folder / "*").c_str(), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+      const std::string name = os::win::narrow(entry.cFileName);
+      if (name == "." || name == ".." || (!c.replaced && name.find(".exe.new-") != name.npos))
+        continue;
+      names.insert(name);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    std::set<std::string> expected = {"downloaded", "vmx-uninstaller-win.exe"};
+    if (c.replaced) expected.insert("vmx-uninstaller-win.exe.bak");
+    EXPECT_EQ(names, expected);
+  }
 }
 
 // A server that was asked to exit still holds its program file for a while,

@@ -7,6 +7,7 @@ wrong in one way (built so, or changed after linking), and checks that
 macos_program_check.py fails exactly the property that is wrong. Skipped
 when Zig is not installed (scripts/setup-zig).
 """
+import hashlib
 import shutil
 import struct
 import subprocess
@@ -66,7 +67,8 @@ def program(name, cpu, label, installer, adb_cpus=None, minos="11.0", adb_minos=
             z.write(adb(adb_cpus, adb_minos), "adb")
         asm = work / f"{name}.S"
         template = (source / "cmake/tool_archive.S.in").read_text()
-        asm.write_text(template.replace("@VMX_TOOL_ZIP@", str(archive)))
+        asm.write_text(template.replace("@VMX_TOOL_ZIP@", str(archive)).replace(
+            "@VMX_TOOL_ZIP_SHA256@", hashlib.sha256(archive.read_bytes()).hexdigest()))
         args.append(asm)
     return zig_cc(cpu, work / name, *args, minos=minos)
 

@@ -2,7 +2,8 @@
 # The update key and release settings at configure time: a P-256 public key
 # in PEM is read into the point the program carries, anything else stops
 # the configure; a release build for a real update server without a key
-# warns; a release number is a non-negative integer of at most 18 digits.
+# warns; a release number is a non-negative integer of at most 18 digits,
+# and not 0 with a key. A packaging build refuses every test-only setting.
 # One build folder for every case, so the compiler checks run once.
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
@@ -83,5 +84,36 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "release of 18 digits: ${said}")
 endif()
 expect_definitions("${point}" 999999999999999999)
+
+# Release 0 with a key would take every statement ever signed for its host.
+configure(${release_host} -DVMX_UPDATE_KEY_FILE=${WORK}/p256.pub.pem -DVMX_RELEASE=0)
+if(rc EQUAL 0 OR NOT said MATCHES "VMX_RELEASE is 0 in a build with an update key")
+  message(FATAL_ERROR "a keyed build of release 0: ${said}")
+endif()
+
+# A packaging build: each test-only setting stops it, by name; without
+# any it configures. Each case starts from the packaging settings alone.
+set(packaging ${release_host} -DVMX_PACKAGING=ON -DVMX_UPDATE_KEY_FILE=${WORK}/p256.pub.pem
+    -DVMX_RELEASE=1734390000 -DVMX_TEST_CA_FILE= -DVMX_TIME_DIVISOR=1 -DVMX_SANITIZE=
+    -DVMX_CARSIM_TOOLS=OFF -DVMX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=)
+foreach(case "-DVMX_TEST_CA_FILE=${WORK}/p256.pub.pem;VMX_TEST_CA_FILE="
+             "-DVMX_TIME_DIVISOR=100;VMX_TIME_DIVISOR=100"
+             "-DVMX_SANITIZE=address;VMX_SANITIZE=address"
+             "-DVMX_CARSIM_TOOLS=ON;VMX_CARSIM_TOOLS=ON"
+             "-DVMX_BUILD_BENCH=ON;VMX_BUILD_BENCH=ON"
+             "-DCMAKE_CXX_FLAGS=-fsanitize=thread;CMAKE_CXX_FLAGS=-fsanitize=thread"
+             "-DCMAKE_BUILD_TYPE=Debug;CMAKE_BUILD_TYPE=Debug"
+             "-DVMX_UPDATE_KEY_FILE=;no VMX_UPDATE_KEY_FILE")
+  list(GET case 0 setting)
+  list(GET case 1 words)
+  configure(${packaging} ${setting})
+  if(rc EQUAL 0 OR NOT said MATCHES "packaging build.*takes no test-only setting: .*${words}")
+    message(FATAL_ERROR "packaging with ${setting}: ${said}")
+  endif()
+endforeach()
+configure(${packaging})
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "a packaging build without test settings: ${said}")
+endif()
 
 file(REMOVE_RECURSE ${WORK})

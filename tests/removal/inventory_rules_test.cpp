@@ -44,6 +44,66 @@ TEST(PackageList, Table) {
   }
 }
 
+// "pm list packages --user N" as devices answer it when they refuse: the
+// shapes people have published (a user the shell may not reach, the
+// package manager not running, a refusal after part of the listing).
+TEST(PackageList, RefusedListings) {
+  const std::string securityException =
+      "Exception occurred while executing 'list':\n"
+      "java.lang.SecurityException: Shell does not have permission to access user 21473\n"
+      " com.android.server.am.ActivityManagerService.handleIncomingUser:14983 "
+      "android.app.ActivityManager.handleIncomingUser:4805 "
+      "com.android.server.pm.PackageManagerShellCommand.translateUserId:3517 \n"
+      "\tat com.android.server.am.UserController.handleIncomingUser(UserController.java:2680)\n"
+      "\tat com.android.server.pm.PackageManagerShellCommand.runListPackages("
+      "PackageManagerShellCommand.java:969)\n"
+      "\tat android.os.ShellCommand.exec(ShellCommand.java:38)\n";
+  struct Case {
+    const char* title;
+    std::string reply;
+    bool refused;
+  } cases[] = {
+      {"security exception with its stack", securityException, true},
+      {"the same after a blank line, tabs as spaces",
+       "\nException occurred while executing 'list':\n"
+       "java.lang.SecurityException: Shell does not have permission to access user 150\n"
+       "        at "
+       "com.android.server.am.UserController.handleIncomingUser(UserController.java:2895)\n",
+       true},
+      {"the same through a terminal (CRLF)",
+       "Exception occurred while executing 'list':\r\njava.lang.SecurityException: Shell does "
+       "not have permission to access user 21473\r\n",
+       true},
+      {"names, then the refusal",
+       "package:com.qualcomm.qti.telephonyservice\npackage:com.velmorix.marketry\n"
+       "Error: java.lang.SecurityException: Shell does not have permission to access user 10\n",
+       true},
+      {"an exception line alone", "java.lang.IllegalArgumentException: Bad user number: 21473\n",
+       true},
+      {"an exception without a message", "package:a.b\njava.lang.NullPointerException\n", true},
+      {"package manager not running",
+       "Error: Could not access the Package Manager.  Is the system running?\n", true},
+      {"a failure in brackets", "Failure [not installed for 21473]\n", true},
+      {"the package service gone (pm through cmd)", "cmd: Can't find service: package\n", true},
+      {"the package service failing",
+       "cmd: Failure calling service package: Failed transaction (2147483646)\n", true},
+      {"a security exception in words",
+       "Security exception: Shell does not have permission to access user 21473\n", true},
+      {"an empty reply: a screen without packages", "", false},
+      {"blank lines only", "\n\r\n  \n", false},
+      {"a plain listing", "package:com.a.b\r\npackage:android\r\n", false},
+      {"a linker warning before the names",
+       "WARNING: linker: /system/lib/libdvm.so has text relocations.\npackage:com.a.b\n", false},
+      {"names that hold the words",
+       "package:com.example.java.lang.FooException\npackage:Error:\npackage:Failure\n", false},
+      {"a stack frame alone", "\tat java.lang.Thread.run(Thread.java:1012)\n", false},
+      {"another package of java.lang", "java.lang.Thread: started\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(listingRefused(c.reply), c.refused) << c.title;
+  }
+}
+
 // A listing of as many names as are taken is taken whole; one name more and
 // nothing is taken. Fields without the prefix do not count.
 TEST(PackageList, BoundOnNames) {

@@ -124,6 +124,14 @@ json unauthorizedQuery(const std::string& serial, int skip) {
           {"times", 1}};
 }
 
+// A state query that breaks off without an answer: the query itself fails.
+json droppedQuery(const std::string& serial, int skip) {
+  return {{"request", "host-serial:" + serial + ":get-state"},
+          {"action", "drop"},
+          {"skip", skip},
+          {"times", 1}};
+}
+
 const char* const kPassengerListing = "pm list packages --user 21473";
 
 // A listing reply of `lines` short package lines (11 bytes each), made by the car.
@@ -372,13 +380,37 @@ const FailureCase kInventoryFailures[] = {
     {"store device drops off before the dump",
      // The listings of F and P pass; the store query meets an unauthorized device.
      [](json& s) { s["faults"] = {unauthorizedQuery(kFront, 2)}; }, 1, 31004, "", ""},
+    {"a screen's state query fails during the inventory",
+     [](json& s) { s["faults"] = {droppedQuery(kRear, 0)}; }, 1, 6001, "", ""},
+    // The server no longer knows it: not online, like any state but online.
     {"a screen's device gone during the inventory",
-     [](json& s) { s["devices"][1]["state"] = "gone"; }, 1, 6001, "", ""},
+     [](json& s) { s["devices"][1]["state"] = "gone"; }, 1, 6002, "", ""},
     {"a screen's device offline during the inventory",
      [](json& s) { s["devices"][1]["state"] = "offline"; }, 1, 6002, "", ""},
     {"a listing fails in transport",
      [](json& s) {
        s["faults"] = {{{"request", "shell:pm list packages --user 21473"}, {"action", "drop"}}};
+     },
+     2, 6003, "", ""},
+    // The device refuses the passenger user to the shell: its listing is
+    // no empty screen, and the run stops before anything is judged.
+    {"a listing the device refuses",
+     [](json& s) {
+       s["devices"][0]["shell_replies"] = {
+           {kPassengerListing,
+            "Exception occurred while executing 'list':\n"
+            "java.lang.SecurityException: Shell does not have permission to access user 21473\n"
+            "\tat com.android.server.am.UserController.handleIncomingUser("
+            "UserController.java:2737)\n"}};
+     },
+     2, 6003, "", ""},
+    {"a listing refused after some names",
+     [](json& s) {
+       s["devices"][1]["shell_replies"] = {
+           {"pm list packages --user 0",
+            "package:com.velmorix.marketry\npackage:com.lixiang.psglauncher\n"
+            "Error: java.lang.SecurityException: Shell does not have permission to access user "
+            "0\n"}};
      },
      2, 6003, "", ""},
     // A car that lists more than any screen holds fails its listing, as one
@@ -501,7 +533,9 @@ const FailureCase kPassFailures[] = {
     {"front gone when the pass reaches it",
      // Listings of F and P and the store query: three state queries and
      // three transports; the pass's first query of the front then fails.
-     [](json& s) { s["devices"][0]["gone_after_requests"] = 6; }, 1, 10003, "", ""},
+     [](json& s) { s["devices"][0]["gone_after_requests"] = 6; }, 1, 10004, "", ""},
+    {"front's state query fails when the pass reaches it",
+     [](json& s) { s["faults"] = {droppedQuery(kFront, 3)}; }, 1, 10003, "", ""},
     {"front unauthorized when the pass reaches it",
      [](json& s) { s["faults"] = {unauthorizedQuery(kFront, 3)}; }, 1, 10004, "", ""},
     {"a package dump fails in transport",
@@ -521,7 +555,10 @@ const FailureCase kPassFailures[] = {
        // Rear: listing (2), pass state query (1), 24 dumps, 2 removals.
        s["devices"][1]["gone_after_requests"] = 2 + 1 + 24 + 2;
      },
-     1, 18001, "", ""},
+     1, 18002, "", ""},
+    {"the launcher's device state query fails",
+     // Rear: the inventory's and the pass's queries pass.
+     [](json& s) { s["faults"] = {droppedQuery(kRear, 2)}; }, 1, 18001, "", ""},
     {"enabling the launcher fails in transport",
      [](json& s) {
        s["faults"] = {

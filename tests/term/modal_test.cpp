@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "term/key_bytes.h"
+#include "term/key_records.h"
+
 namespace term {
 namespace {
 
@@ -70,15 +73,61 @@ TEST(Modal, FocusMovesAndEnterPressesTheFocusedButton) {
     Key key;
     int focusAfter;
   };
-  const Step steps[] = {{Key::enter, 0}, {Key::tab, 1},     {Key::enter, 1},  {Key::tab, 0},
-                        {Key::right, 1}, {Key::right, 0},   {Key::left, 1},   {Key::up, 0},
-                        {Key::down, 1},  {Key::backtab, 0}, {Key::escape, 0}, {Key::rune, 0}};
+  // Up and Down leave the focus of the one row of buttons alone.
+  const Step steps[] = {{Key::enter, 0},  {Key::tab, 1},     {Key::enter, 1}, {Key::tab, 0},
+                        {Key::right, 1},  {Key::right, 0},   {Key::left, 1},  {Key::up, 1},
+                        {Key::down, 1},   {Key::backtab, 0}, {Key::down, 0},  {Key::up, 0},
+                        {Key::escape, 0}, {Key::rune, 0}};
   for (const auto& st : steps) {
     m.handleKey(KeyEvent{st.key, U'x'});
     EXPECT_EQ(m.focusedButton(), st.focusAfter) << int(st.key);
   }
   EXPECT_EQ(pressed, (std::vector<std::string>{"ДА", "НЕТ"}));
   EXPECT_FALSE(m.handleKey(KeyEvent{Key::escape}));
+}
+
+// A wheel or trackpad scroll in the alternate screen without mouse
+// reporting reaches the program as Up and Down: in the bytes of either
+// cursor-key mode (xterm, VTE, Terminal.app, iTerm2, tmux), or as the
+// console's key records (Windows Terminal through its pseudoconsole). A
+// user who scrolls to read the warning and then presses ENTER gets the
+// button that had the focus before.
+TEST(Modal, AScrollNeverChangesWhichButtonEnterPresses) {
+  struct Scroll {
+    const char* what;
+    std::string bytes;
+    std::vector<KeyRecord> records;
+  };
+  const KeyRecord up{true, 1, 0x26, 0, false}, down{true, 1, 0x28, 0, false};
+  const Scroll scrolls[] = {
+      {"one line down, normal cursor keys", "\x1b[B", {}},
+      {"one line up, normal cursor keys", "\x1b[A", {}},
+      {"one line down, application cursor keys", "\x1bOB", {}},
+      {"one line up, application cursor keys", "\x1bOA", {}},
+      {"a notch of the wheel: three lines", "\x1b[B\x1b[B\x1b[B", {}},
+      {"a swipe down and back", "\x1bOB\x1bOB\x1bOB\x1bOA", {}},
+      {"console records down", "", {down}},
+      {"console records up", "", {up}},
+      {"console records, repeated", "", {KeyRecord{true, 3, 0x28, 0, false}}},
+      {"console records, a swipe", "", {down, down, up}},
+  };
+  for (const Scroll& sc : scrolls) {
+    std::vector<KeyEvent> keys = decodeKeyBytes(sc.bytes, true).keys;
+    char16_t high = 0;
+    for (const KeyEvent& k : decodeKeyRecords(sc.records, &high)) keys.push_back(k);
+    ASSERT_FALSE(keys.empty()) << sc.what;
+    for (int startFocus : {0, 1}) {
+      Modal m;
+      m.addButtons({"Отмена", "Удалить"});
+      std::vector<std::string> pressed;
+      m.setDoneFunc([&](int, const std::string& label) { pressed.push_back(label); });
+      if (startFocus == 1) m.handleKey(KeyEvent{Key::tab});
+      for (const KeyEvent& k : keys) m.handleKey(k);
+      m.handleKey(KeyEvent{Key::enter});
+      EXPECT_EQ(pressed, std::vector<std::string>{startFocus == 0 ? "Отмена" : "Удалить"})
+          << sc.what;
+    }
+  }
 }
 
 TEST(Modal, NoButtonsIgnoresKeys) {

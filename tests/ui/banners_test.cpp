@@ -163,6 +163,31 @@ TEST_F(BannersNoApp, StopsTheOwnServerThenWaitsTwoSeconds) {
   setTimeDivisor(1);
 }
 
+// Another copy's server and workspace stay as they are: no stop request, no
+// wait, nothing deleted; the banner ends the program as a closing one does.
+TEST_F(BannersNoApp, NoticeBannerLeavesServerAndWorkspaceAlone) {
+  setTimeDivisor(10);
+  vmxtest::LoopbackListener server;
+  server.keepFirstRequest();
+  adbClient = adb::Client::make(*os::selfExecutablePath(), server.port());
+  ASSERT_TRUE(adbClient);
+  const fs::path dir = fs::temp_directory_path() / ("vmx_notice_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  tmpDirPath = dir.string() + "/";
+
+  const auto t0 = std::chrono::steady_clock::now();
+  ShowNoticeBanner("Программа уже запущена.", InfoWaring);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms);
+  EXPECT_TRUE(fs::exists(dir));
+  EXPECT_EQ(server.request(), "");
+  const BannerState b = currentBanner();
+  EXPECT_EQ(b.text, std::string("Программа уже запущена.") + kExitPrompt);
+  EXPECT_EQ(b.buttons, std::vector<std::string>{"Выход"});
+  EXPECT_EQ(b.level, InfoWaring);
+  fs::remove_all(dir);
+  setTimeDivisor(1);
+}
+
 TEST_F(BannersNoApp, QuestionsUseTheAnswererAndWaitBanners) {
   std::string asked;
   setQuestionAnswerer([&](const std::string& txt) {
@@ -218,7 +243,10 @@ TEST_F(Banners, QuestionAnswersByKeys) {
       {"ДА", "НЕТ", {K::enter}, 1},
       {"ДА", "НЕТ", {K::tab, K::enter}, 2},
       {"ДА", "НЕТ", {K::right, K::left, K::enter}, 1},
-      {"ДА", "НЕТ", {K::down, K::enter}, 2},
+      {"ДА", "НЕТ", {K::right, K::enter}, 2},
+      // Up and Down, which a scroll sends, leave the answer as it was.
+      {"ДА", "НЕТ", {K::down, K::enter}, 1},
+      {"ДА", "НЕТ", {K::tab, K::up, K::down, K::up, K::enter}, 2},
       {"Один", "Один", {K::tab, K::enter}, 1},
   };
   for (const auto& c : cases) {

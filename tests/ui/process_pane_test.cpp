@@ -96,6 +96,19 @@ TEST_F(ProcessPane, SizeTestWarnsOverTheRule) {
       int at = int(utf8Length(rule.substr(0, rule.find("="))));
       EXPECT_EQ(s.at(1 + at, 2).fg, red);
     }
+    // Below it, centred, how else to make room: the key of the host's
+    // terminals, then U+2212 MINUS SIGN.
+    std::string hint = row(s, 2, c.w);
+    const bool hinted =
+        hint.find("или уменьшите шрифт: Ctrl и \xE2\x88\x92") != std::string::npos ||
+        hint.find("или уменьшите шрифт: Cmd и \xE2\x88\x92") != std::string::npos;
+    EXPECT_EQ(hinted, !c.ok) << c.w << "x" << c.h << ": " << hint;
+    if (hinted) {
+      const size_t left = hint.find_first_not_of(' ');
+      const size_t right = hint.size() - 1 - hint.find_last_not_of(' ');
+      EXPECT_LE(left > right ? left - right : right - left, 1u) << hint;
+      EXPECT_EQ(s.at(1 + int(left), 3).fg, orange);
+    }
   }
 }
 

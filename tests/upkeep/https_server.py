@@ -2,7 +2,8 @@
 """Loopback update server for the upkeep tests.
 
 Serves ROOT over HTTPS (ROOT/installer/... at /installer/...). Modes:
-  files    static files; an installer (not a checksum) is sent in slow pieces
+  files    static files; an installer (not a checksum or a statement) is sent
+           in slow pieces
   nohead   HEAD answered with 405
   nolength HEAD answered without Content-Length
   redirect every /installer/ address answers 302 to the same file under /mirror/
@@ -12,12 +13,24 @@ Serves ROOT over HTTPS (ROOT/installer/... at /installer/...). Modes:
            close only (HEAD announces the file's true length)
   announced-overlong  the same, with the longer length announced by GET
   huge     HEAD and GET announce 300 MiB; GET sends the installer and more
+  nolength-huge  GET sends the installer and more, to 300 MiB, and neither
+           HEAD nor GET announces a length
   hang     TCP only: accepts connections and never answers
+  silent   files, but a request for an installer (HEAD or GET) is read after
+           TLS and never answered (for a minute, then the connection closes)
+  silent-get  the same for GET alone
+  trickle-<N>ms  files, but an installer's body comes one byte every N ms
+           (for a minute, then the connection closes)
   headers-60k, headers-70k  files, every answer with that many KiB of
            headers (filler lines of about 1 KiB)
+  http-lines-70k  the same with 70 KiB of lines that begin "HTTP/"
+  interim-40k  every GET answer has 40 KiB of headers and comes after an
+           interim answer (103) with 40 KiB of its own
+  redirect-40k  redirect, each answer with 40 KiB of headers
 """
 import argparse
 import os
+import re
 import socket
 import ssl
 import threading
@@ -38,6 +51,19 @@ def main():
         hang(a.port)
         return
 
+    # (KiB, name prefix) of the filler headers every answer carries.
+    filler = {
+        "headers-60k": (60, "X-Filler"),
+        "headers-70k": (70, "X-Filler"),
+        "http-lines-70k": (70, "HTTP/Filler"),
+        "interim-40k": (40, "X-Filler"),
+        "redirect-40k": (40, "X-Filler"),
+    }.get(a.mode)
+    trickle = re.fullmatch(r"trickle-(\d+)ms", a.mode)
+    # How long a misbehaving server keeps it up: a client without limits
+    # ends a test in a minute rather than never.
+    given_up = 60
+
     class Handler(SimpleHTTPRequestHandler):
         def __init__(self, *args, **kw):
             super().__init__(*args, directory=a.root, **kw)
@@ -46,15 +72,30 @@ def main():
             pass
 
         def end_headers(self):
-            if a.mode.startswith("headers-"):
-                want = int(a.mode[len("headers-"):-1]) * 1024
+            if filler:
+                want = filler[0] * 1024
                 n = 0
                 while want > 0:
-                    line = "X-Filler-%03d: %s" % (n, "x" * 1000)
+                    line = "%s-%03d: %s" % (filler[1], n, "x" * 1000)
                     self.send_header(*line.split(": ", 1))
                     want -= len(line) + 2
                     n += 1
             super().end_headers()
+
+        def send_response(self, code, message=None):
+            if a.mode == "interim-40k" and self.command == "GET":
+                self.send_response_only(103)
+                self.end_headers()
+            super().send_response(code, message)
+
+        def installer(self):
+            path = self.translate_path(self.path)
+            return os.path.isfile(path) and not path.endswith((".md5", ".sig"))
+
+        def hold(self):
+            # The request was read; no answer comes.
+            time.sleep(given_up)
+            self.close_connection = True
 
         def translate_path(self, path):
             if path.startswith("/mirror/"):
@@ -62,7 +103,8 @@ def main():
             return super().translate_path(path)
 
         def redirected(self):
-            if a.mode not in ("redirect", "redirect-http") or not self.path.startswith("/installer/"):
+            if a.mode not in ("redirect", "redirect-http", "redirect-40k") or \
+                    not self.path.startswith("/installer/"):
                 return False
             self.send_response(302)
             where = "/mirror" + self.path
@@ -74,6 +116,9 @@ def main():
             return True
 
         def do_HEAD(self):
+            if a.mode == "silent" and self.installer():
+                self.hold()
+                return
             if self.redirected():
                 return
             if a.mode == "nohead":
@@ -84,7 +129,7 @@ def main():
                 self.send_header("Content-Length", str(300 << 20))
                 self.end_headers()
                 return
-            if a.mode == "nolength":
+            if a.mode in ("nolength", "nolength-huge"):
                 path = self.translate_path(self.path)
                 if not os.path.isfile(path):
                     self.send_error(404)
@@ -96,22 +141,24 @@ def main():
             super().do_HEAD()
 
         def do_GET(self):
+            if a.mode in ("silent", "silent-get") and self.installer():
+                self.hold()
+                return
             if self.redirected():
                 return
             path = self.translate_path(self.path)
-            if a.mode == "cut" and os.path.isfile(path) and not path.endswith(".md5"):
-                with open(path, "rb") as f:
-                    data = f.read()
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
+            if trickle and self.installer():
+                self.send_trickle(path, int(trickle.group(1)) / 1000)
+                return
+            if a.mode == "cut" and self.installer():
+                data = self.announce(path)
                 self.wfile.write(data[: len(data) // 2])
                 self.wfile.flush()
                 self.connection.shutdown(socket.SHUT_RDWR)
                 self.close_connection = True
                 return
-            if os.path.isfile(path) and not path.endswith(".md5"):
-                if a.mode in ("overlong", "announced-overlong", "huge"):
+            if self.installer():
+                if a.mode in ("overlong", "announced-overlong", "huge", "nolength-huge"):
                     self.send_longer(path)
                 else:
                     self.send_slowly(path)
@@ -122,7 +169,7 @@ def main():
             # More than the installer: a client must stop on its own.
             with open(path, "rb") as f:
                 data = f.read()
-            total = (300 << 20) if a.mode == "huge" else len(data) + (8 << 20)
+            total = (300 << 20) if a.mode.endswith("huge") else len(data) + (8 << 20)
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             if a.mode in ("announced-overlong", "huge"):
@@ -141,14 +188,33 @@ def main():
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 pass
 
-        def send_slowly(self, path):
-            # An installer arrives over a while, so progress can be watched.
+        def announce(self, path):
+            # A 200 that announces the file's length; its bytes to send.
             with open(path, "rb") as f:
                 data = f.read()
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
+            return data
+
+        def send_trickle(self, path, interval):
+            data = self.announce(path)
+            self.close_connection = True
+            end = time.monotonic() + given_up
+            try:
+                for at in range(len(data)):
+                    if time.monotonic() >= end:
+                        break
+                    self.wfile.write(data[at:at + 1])
+                    self.wfile.flush()
+                    time.sleep(interval)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
+
+        def send_slowly(self, path):
+            # An installer arrives over a while, so progress can be watched.
+            data = self.announce(path)
             for at in range(0, len(data), 64 * 1024):
                 self.wfile.write(data[at:at + 64 * 1024])
                 self.wfile.flush()

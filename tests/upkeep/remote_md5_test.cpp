@@ -57,8 +57,8 @@ TEST_F(RemoteMd5Test, PublishedChecksumAnswers) {
   const Case cases[] = {
       {"trailing line break", localMd5 + "\n", "files", 0, 0, true},
       {"white space around", " \t" + localMd5 + "\r\n\n", "files", 0, 0, true},
-      // Still a checksum text, but not this build's: the update is offered.
-      {"upper-case digits", upper(localMd5) + "\n", "files", 0, 0, false},
+      // The same checksum in the other case: no update is offered.
+      {"upper-case digits", upper(localMd5) + "\n", "files", 0, 0, true},
       {"another build", std::string(32, '0'), "files", 0, 0, false},
       // No usable answer: offline mode.
       {"error page", std::nullopt, "files", 1, 8008, false},
@@ -115,8 +115,9 @@ TEST_F(RemoteMd5Test, NoAnswerNamesTheFetch) {
   }
 }
 
-// An answer's headers are bounded: a server that sends more than 64 KiB of
-// them gives no answer, as if it could not be reached.
+// An exchange's headers are bounded: a server that sends more than 64 KiB
+// of them, over all its answers, gives no answer, as if it could not be
+// reached.
 TEST_F(RemoteMd5Test, HeadersPastTheCapAreNoAnswer) {
   struct Case {
     const char* mode;
@@ -126,6 +127,11 @@ TEST_F(RemoteMd5Test, HeadersPastTheCapAreNoAnswer) {
   const Case cases[] = {
       {"headers-60k", 0, 0},
       {"headers-70k", 1, 8007},
+      // Lines that look like status lines are headers too.
+      {"http-lines-70k", 1, 8007},
+      // 40 KiB in each of two answers.
+      {"interim-40k", 1, 8007},
+      {"redirect-40k", 1, 8007},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -15,6 +17,7 @@
 #include "update_server.h"
 #include "upkeep/host_os.h"
 #include "upkeep/md5.h"
+#include "upkeep/remote_md5.h"
 #include "upkeep/workspace.h"
 
 namespace vmx {
@@ -71,6 +74,11 @@ class SelfUpdaterTest : public ::testing::Test {
     Md5Digest d;
     d.update(bytes.data(), bytes.size());
     return d.hex();
+  }
+
+  bool downloadLeft() {
+    const auto names = vmxtest::listDir(tmpDirPath);
+    return std::find(names.begin(), names.end(), kDownloadFile) != names.end();
   }
 
   std::vector<InfoElement> events() {
@@ -146,8 +154,6 @@ TEST_F(SelfUpdaterTest, FailuresLeaveTheExecutableWhole) {
     int64_t code;
   };
   const std::string truth = md5Of(newBytes);
-  std::string upperTruth = truth;
-  for (auto& ch : upperTruth) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   const Case cases[] = {
       {"host without installer", "files", true, "", "", 1001},
       {"nothing listens", std::nullopt, false, "", kHostLinux, 1002},
@@ -155,7 +161,6 @@ TEST_F(SelfUpdaterTest, FailuresLeaveTheExecutableWhole) {
       {"installer missing", "files", false, "", kHostLinux, 1003},
       {"connection cut in the body", "cut", true, "", kHostLinux, 1007},
       {"checksum of another build", "files", true, std::string(32, '0'), kHostLinux, 1010},
-      {"checksum in upper case", "files", true, upperTruth, kHostLinux, 1010},
       {"body longer than HEAD announced", "overlong", true, "", kHostLinux, 1007},
       {"GET announces more than HEAD", "announced-overlong", true, "", kHostLinux, 1007},
       {"300 MiB announced, past the cap", "huge", true, "", kHostLinux, 1007},
@@ -176,16 +181,60 @@ TEST_F(SelfUpdaterTest, FailuresLeaveTheExecutableWhole) {
     EXPECT_EQ(vmxtest::fileMode(exe), 0751u);
     EXPECT_EQ(vmxtest::listDir(dir.path()),
               (std::vector<std::string>{"velmorix_uninst_tmp", "vmxuninstaller"}));
-    // An overlong body is stopped, not stored.
-    struct stat st {};
-    if (stat((tmpDirPath + kDownloadFile).c_str(), &st) == 0) {
-      EXPECT_LE(static_cast<uint64_t>(st.st_size), newBytes.size());
-    }
+    // A failed download is gone at once, before the fatal banner.
+    EXPECT_FALSE(downloadLeft());
     // The download event stays open for the playbook to finish.
     EXPECT_TRUE(events().empty());
     EXPECT_FALSE(currentBanner().visible);
     server.reset();
   }
+}
+
+// A server that stops sending: it answers TLS and then nothing, or sends a
+// byte every 20 s (both as this test counts time). The update fails as
+// failed requests do, well within 2 minutes, the program untouched.
+TEST_F(SelfUpdaterTest, StalledServersEndTheUpdateAsAFailedRequest) {
+  struct Case {
+    const char* mode;
+    int64_t code;
+  };
+  const Case cases[] = {
+      {"silent", 1002},          // HEAD never answered
+      {"silent-get", 1005},      // GET never answered
+      {"trickle-1000ms", 1007},  // the body, a byte at a time
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    prepare();
+    UpdateServer server(c.mode);
+    ASSERT_TRUE(server.ready());
+    server.publish(kInstaller, newBytes);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SelfUpdater(md5Of(newBytes)), 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(gError, c.code);
+    EXPECT_LT(took, std::chrono::seconds(120) / 20);
+    EXPECT_TRUE(vmxtest::readFile(exe) == oldBytes);
+    EXPECT_FALSE(downloadLeft());
+    EXPECT_TRUE(events().empty());
+  }
+}
+
+// A checksum file in upper case names the same build: the update goes
+// through.
+TEST_F(SelfUpdaterTest, APublishedChecksumInUpperCaseUpdates) {
+  UpdateServer server;
+  ASSERT_TRUE(server.ready());
+  server.publish(kInstaller, newBytes);
+  std::string upper = md5Of(newBytes);
+  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  server.publish(std::string(kInstaller) + ".md5", upper + "\n");
+
+  auto [remote, rc] = getRemoteMD5ofInstaller();
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(SelfUpdater(remote), 0);
+  EXPECT_EQ(gError, 0);
+  EXPECT_TRUE(vmxtest::readFile(exe) == newBytes);
 }
 
 // The download file is put back by another name once it has been checked;

@@ -4,7 +4,9 @@
 // installer that an accepted statement names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "os/self_path.h"
@@ -80,6 +82,7 @@ class SignedUpdateTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    setRedrawRequester(nullptr);
     setTimeDivisor(1);
     resetBanners();
     os::recordStartPath("");
@@ -174,6 +177,7 @@ TEST_F(SignedUpdateTest, RefusesAnythingElseAndLeavesTheProgramWhole) {
     std::string servedBytes;  // what the server serves (and its checksum names)
     bool statementGiven;
     int64_t code;
+    const char* mode = "files";
   };
   std::string sameSize = newBytes;
   sameSize[sameSize.size() / 2] ^= 0x20;
@@ -182,11 +186,20 @@ TEST_F(SignedUpdateTest, RefusesAnythingElseAndLeavesTheProgramWhole) {
       {"swapped after signing, same size", newBytes, sameSize, true, 1014},
       {"swapped after signing, longer", newBytes, newBytes + "x", true, 1014},
       {"swapped after signing, shorter", newBytes, newBytes.substr(1), true, 1014},
+      // No length announced and no end to the body: the download stops at
+      // the statement's size.
+      {"no length, 300 MiB sent", newBytes, newBytes, true, 1014, "nolength-huge"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     prepare();
-    UpdateServer server;
+    // The download's size on disk, as the progress task saw it.
+    uint64_t mostOnDisk = 0;
+    setRedrawRequester([&] {
+      std::lock_guard<std::mutex> lock(recordsMutex());
+      mostOnDisk = std::max<uint64_t>(mostOnDisk, OngoingEvent.infoProgress);
+    });
+    UpdateServer server(c.mode);
     ASSERT_TRUE(server.ready());
     // Signed when the right installer was up, then the installer replaced
     // and its checksum with it: the statement still verifies.
@@ -199,6 +212,8 @@ TEST_F(SignedUpdateTest, RefusesAnythingElseAndLeavesTheProgramWhole) {
     EXPECT_EQ(SelfUpdater(md5Of(c.servedBytes), c.statementGiven ? check.accepted : std::nullopt),
               1);
     EXPECT_EQ(gError, c.code);
+    setRedrawRequester(nullptr);
+    EXPECT_LE(mostOnDisk, c.signedBytes.size());
     expectNothingInstalled();
   }
 }

@@ -9,6 +9,7 @@
 #include "https/client.h"
 #include "os/self_path.h"
 #include "os/self_replace.h"
+#include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/banners.h"
 #include "ui/records.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   vmx::setExitAction([](int) {});
+  // As the other update tests count time: a stalled request ends in 3 s.
+  vmx::setTimeDivisor(20);
   if (vmx::getCurrentHostOS() != 0) return 4;
   if (vmx::CheckWritePermission() != 0) {
     std::printf("workspace error=%lld\n", static_cast<long long>(vmx::gError));

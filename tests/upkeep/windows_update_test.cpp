@@ -6,6 +6,7 @@
 // downloads folder, with Cyrillic letters and blanks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -128,6 +129,36 @@ TEST(WindowsUpdate, DllsAreLookedForInSystem32AloneFromTheStart) {
   if (asked) FreeLibrary(asked);
   DeleteFileW(os::win::widen(beside).c_str());
   DeleteFileW(os::win::widen(marker).c_str());
+}
+
+// Run once per server that stops sending (VMX_TEST_SERVER_MODE): one that
+// answers TLS and never the installer's HEAD, one that sends its body a
+// byte at a time (a second apart, 20 s as the probe counts time). The
+// update fails as failed requests do, well within 2 minutes as the probe
+// counts time, and the program stays as it was.
+TEST(WindowsUpdateStalled, AServerThatStopsSendingFailsTheUpdate) {
+  ASSERT_FALSE(serverRoot().empty()) << "run through windows_update_run.sh";
+  const char* mode = std::getenv("VMX_TEST_SERVER_MODE");
+  ASSERT_TRUE(mode) << "run through windows_update_run.sh";
+  const std::string code = std::string(mode) == "silent" ? "1002" : "1007";
+  vmxtest::UserFolder folder;
+  const std::string exe = folder / "vmx-uninstaller-win.exe";
+  const std::string old = vmxtest::readFile(vmxtest::programFolder() + kProbe);
+  ASSERT_TRUE(vmxtest::writeFile(exe, old));
+  const std::string fresh = old + "-- the new build --";
+  publish(fresh);
+
+  const auto start = std::chrono::steady_clock::now();
+  os::ProcessOutcome out = os::runAndCollect(exe, {"update"}, "");
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(out.started) << out.error;
+  EXPECT_EQ(printed(out),
+            "check rc=0 error=0 md5=" + md5Of(fresh) + "\nupdate rc=1 error=" + code + "\n");
+  // One window of 3 s, the checksum's fetch and Wine's start.
+  EXPECT_LT(took, std::chrono::seconds(120) / 10);
+  EXPECT_TRUE(vmxtest::readFile(exe) == old);
+  EXPECT_FALSE(exists(exe + ".bak"));
+  EXPECT_FALSE(exists(folder / "velmorix_uninst_tmp/downloadedInstaller"));
 }
 
 // Run with the test CA left out of the system's trust store.

@@ -10,12 +10,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adb/client.h"
 #include "carsim_fixture.h"
+#include "os/socket.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
+#include "stranger_server.h"
 #include "vehicle/adb_server_start.h"
 
 namespace vmx {
@@ -191,6 +194,63 @@ TEST_F(ADBStartOnCar, ServerThatNeverAnswersTheVersion) {
   const std::vector<std::string> log = car_->logLines(51038);
   EXPECT_EQ(countOf(log, "host:version"), 6u);  // five in the loop, the final one
   EXPECT_EQ(countOf(log, "host:kill"), 5u);
+}
+
+// Another account listening on the own port first answers as a server
+// would; it is refused on every connection before anything is sent, so it
+// is never asked even for the version, and the stage fails as for a server
+// that never answers.
+TEST_F(ADBStartOnCar, AnotherUsersListenerOnTheOwnPortIsNeverAsked) {
+  if (const std::string why = vmxtest::StrangerServer::unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  useCar(nlohmann::json::object());
+  writeAdb("adb");
+  vmxtest::StrangerServer stranger(51038, (workspace_ / "stranger.log").string());
+  ASSERT_TRUE(stranger.started()) << ::testing::PrintToString(stranger.lines());
+
+  const ADBStartResult r = ADBStart();
+
+  EXPECT_EQ(r.serverVersion, 0);
+  EXPECT_EQ(r.failure, 1);
+  EXPECT_EQ(gError, 3003);
+  ASSERT_TRUE(adbClient);
+  const std::vector<std::string> lines = stranger.lines();
+  // It was reached (the program's own connections, and the stand-in adb's
+  // look for a running server), and told nothing.
+  EXPECT_GE(countOf(lines, "connection"), 6u);
+  EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+  // The banner's kill does not reach it either.
+  EXPECT_FALSE(adbClient->kill().ok());
+  EXPECT_FALSE(adbClient->devices().ok());
+  EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+  // The standard port's kill is sent as ever.
+  EXPECT_EQ(car_->logLines(5037), std::vector<std::string>{"host:kill"});
+  EXPECT_TRUE(car_->logLines(51038).empty());
+}
+
+// The own server looked at once is not believed for ever: once it was
+// told to quit, another account may take the free port before the next
+// request, and is looked at and refused.
+TEST_F(ADBStartOnCar, PortTakenOverAfterTheOwnServerQuitIsRefused) {
+  if (const std::string why = vmxtest::StrangerServer::unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  useCar(nlohmann::json::object());
+  writeAdb("adb");
+  ASSERT_EQ(ADBStart().failure, 0);
+  ASSERT_TRUE(adbClient->devices().ok());
+  ASSERT_TRUE(adbClient->kill().ok());
+  // Gone once nothing takes a connection there.
+  const auto listening = [] { return os::connectTcp("127.0.0.1", 51038, nullptr).has_value(); };
+  for (int i = 0; i < 100 && listening(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(listening());
+  vmxtest::StrangerServer stranger(51038, (workspace_ / "stranger.log").string());
+  ASSERT_TRUE(stranger.started()) << ::testing::PrintToString(stranger.lines());
+
+  EXPECT_FALSE(adbClient->devices().ok());
+  EXPECT_FALSE(adbClient->state("LI8155A0001f").ok());
+  EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+  EXPECT_GE(countOf(stranger.lines(), "connection"), 2u);
 }
 
 }  // namespace

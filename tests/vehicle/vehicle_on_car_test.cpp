@@ -12,6 +12,7 @@
 #include "adb/client.h"
 #include "carsim_fixture.h"
 #include "case_name.h"
+#include "os/usb_driver.h"
 #include "program_on_car.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
@@ -29,6 +30,8 @@ using nlohmann::json;
 using testing::caseName;
 
 const std::string kAuthText = "Авторизуйте соединение на экране (экранах) автомобиля";
+const std::string kAccessoryText =
+    "Разрешите подключение аксессуара в окне macOS для каждого экрана автомобиля.";
 
 // Every row with this label, as "value/level".
 std::vector<std::string> rows(const std::string& label) {
@@ -80,6 +83,7 @@ struct DiscoveryCase {
   std::string f, r;
   size_t passes;
   std::vector<std::string> frontRow, rearRow;
+  std::string banner = "";  // the last waiting banner put up, gone at the end
 };
 
 const DiscoveryCase kDiscoveryCases[] = {
@@ -93,7 +97,7 @@ const DiscoveryCase kDiscoveryCases[] = {
      {lvl("НЕТ", InfoNeutralGray)}},
     {"front alone ends the third pass",
      [] { return scenarioJson("front_only"); },
-     "MacOS x86",
+     "Linux x64",
      kFront,
      "",
      3,
@@ -105,7 +109,7 @@ const DiscoveryCase kDiscoveryCases[] = {
        s["devices"][0]["appears_after_lists"] = 3;
        return s;
      },
-     "MacOS ARM",
+     "Linux x64",
      "",
      kRear,
      8,
@@ -120,9 +124,10 @@ const DiscoveryCase kDiscoveryCases[] = {
      "MacOS ARM",
      "",
      kRear,
-     3,
+     31,
      {lvl("НЕТ", InfoNeutralGray)},
-     {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)}},
+     {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
+     kAccessoryText},
     {"front without usb attribute taken on Windows",
      [] {
        json s = scenarioJson("classic");
@@ -158,12 +163,49 @@ const DiscoveryCase kDiscoveryCases[] = {
        s["filler_devices"] = 12;  // a listing well over 255 bytes
        return s;
      },
-     "MacOS ARM",
+     "Linux x64",
      kFront,
      "",
      3,
      {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
      {lvl("НЕТ", InfoNeutralGray)}},
+    // 60 s, a pass every 2 s, for the user to allow the second screen.
+    {"front alone on a Mac waits a minute for the rear",
+     [] { return scenarioJson("front_only"); },
+     "MacOS x86",
+     kFront,
+     "",
+     31,
+     {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
+     {lvl("НЕТ", InfoNeutralGray)},
+     kAccessoryText},
+    {"rear allowed on the Mac after a while",
+     [] {
+       json s = scenarioJson("classic");
+       s["devices"][1]["appears_after_lists"] = 10;
+       return s;
+     },
+     "MacOS ARM",
+     kFront,
+     kRear,
+     11,
+     {lvl("ПОДКЛЮЧЕНИЕ", InfoWaring)},
+     {lvl("НЕТ", InfoNeutralGray)},
+     kAccessoryText},
+    // 30 s without a screen.
+    {"the car seen late",
+     [] {
+       json s = scenarioJson("classic");
+       for (auto& d : s["devices"]) d["appears_after_lists"] = 16;
+       return s;
+     },
+     "Linux x64",
+     kFront,
+     kRear,
+     17,
+     {lvl("НЕТ", InfoNeutralGray)},
+     {lvl("НЕТ", InfoNeutralGray)},
+     noCarSeenText(os::adbInterfaceNeedsDriver())},
 };
 
 void PrintTo(const DiscoveryCase& c, std::ostream* os) {
@@ -188,6 +230,8 @@ TEST_P(Discovery, FindsTheScreensDevices) {
   ASSERT_EQ(InfoEvents.size(), 1u);
   EXPECT_EQ(InfoEvents[0].infoName, "Ожидание подключение к авто по USB");
   EXPECT_EQ(InfoEvents[0].infoResult, "OK");
+  EXPECT_EQ(currentBanner().text, c.banner);
+  EXPECT_FALSE(currentBanner().visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Discovery, ::testing::ValuesIn(kDiscoveryCases),
@@ -249,7 +293,7 @@ const AuthorizationCase kAuthorizationCases[] = {
     {"front query fails while waiting",
      [] {
        json s = scenarioJson("classic");
-       s["devices"][0]["state"] = "gone";
+       s["faults"] = {stateFault(kFront, "drop", 0)};
        return s;
      },
      kFront,
@@ -261,10 +305,27 @@ const AuthorizationCase kAuthorizationCases[] = {
      false,
      1,
      0},
+    // Its USB enumerated again (the unit's hub resets when the user allows
+    // the connection): the server knows it no more for a while.
+    {"front not found for three passes, then online",
+     [] {
+       json s = scenarioJson("classic");
+       s["devices"][0]["states"] = {{{"state", "gone"}, {"queries", 3}}, {{"state", "device"}}};
+       return s;
+     },
+     kFront,
+     kRear,
+     0,
+     0,
+     {lvl("НА СВЯЗИ", InfoNormal)},
+     {lvl("НА СВЯЗИ", InfoNormal)},
+     false,
+     5,
+     5},
     {"rear query fails while waiting",
      [] {
        json s = scenarioJson("classic");
-       s["devices"][1]["state"] = "gone";
+       s["faults"] = {stateFault(kRear, "drop", 0)};
        return s;
      },
      kFront,
@@ -308,6 +369,21 @@ const AuthorizationCase kAuthorizationCases[] = {
      1},
     {"rear unplugged before the final check",
      [] { return scenarioJson("unplugged_before_final"); },
+     kFront,
+     kRear,
+     1,
+     5006,
+     {lvl("НА СВЯЗИ", InfoNormal)},
+     {lvl("СБОЙ", InfoError)},
+     false,
+     2,
+     2},
+    {"rear query fails at the final check",
+     [] {
+       json s = scenarioJson("classic");
+       s["faults"] = {stateFault(kRear, "drop", 1)};
+       return s;
+     },
      kFront,
      kRear,
      1,
@@ -526,6 +602,24 @@ const IdentificationCase kIdentificationCases[] = {
      {lvl("8295(restyle)", InfoNormal)},
      {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
      {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+    {"restyle with a guest and a clone, no rear screen",
+     [] {
+       json s = scenarioJson("restyle_norear");
+       s["devices"][0]["users"] = {0,
+                                   21473,
+                                   {{"id", 10}, {"name", "Guest"}, {"flags", "414"}},
+                                   {{"id", 11}, {"name", "10_clone"}, {"flags", "1010"}}};
+       return s;
+     },
+     0,
+     0,
+     0,
+     "LW433B1234567890X",
+     true,
+     true,
+     {lvl("8295(restyle)", InfoNormal)},
+     {lvl("НЕТ", InfoNeutralGray), lvl("НЕТ", InfoNormal)},
+     {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
     {"HLX VIN with blanks around, HU_SS30",
      [] {
        json s = scenarioJson("classic");
@@ -626,6 +720,21 @@ const IdentificationCase kIdentificationCases[] = {
      {},
      {lvl("НЕТ", InfoNeutralGray)},
      {"getprop persist.sys.vehicle.vin", "getprop ro.build.product", "pm list users"}},
+    {"device state query fails",
+     [] {
+       json s = scenarioJson("classic");
+       s["faults"] = {stateFault(kFront, "drop", 0)};
+       return s;
+     },
+     1,
+     -1,
+     9001,
+     "",
+     false,
+     false,
+     {},
+     {lvl("НЕТ", InfoNeutralGray)},
+     {}},
     {"device gone",
      [] {
        json s = scenarioJson("classic");
@@ -634,7 +743,7 @@ const IdentificationCase kIdentificationCases[] = {
      },
      1,
      -1,
-     9001,
+     9002,
      "",
      false,
      false,

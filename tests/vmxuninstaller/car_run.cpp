@@ -50,6 +50,7 @@ void runPackage(std::vector<std::string> args) {
 CarRun::CarRun(const Case& c) : c_(c) {
   placeProgram();
   if (c_.strangerOnIpv6) placeStrangers();
+  if (c_.strangerOnOwnPort) placeOwnPortStranger();
 }
 
 CarRun::~CarRun() {
@@ -80,11 +81,29 @@ std::string CarRun::builtProgram() {
 
 // The shell command that starts the program.
 std::string CarRun::command() const {
+  return commandFor(driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName));
+}
+
+std::string CarRun::commandFor(const std::string& start) const {
   const std::string resolver = c_.strangerOnIpv6 ? "'" + std::string(VMX_IPV6_FIRST) + "' " : "";
-  if (!kWindows) return resolver + "'" + program_ + "'";
+  if (!kWindows) return resolver + "'" + start + "'";
   const char* wine = std::getenv("WINE");
-  const std::string start = driveLink_.empty() ? program_ : kStickDrive + std::string(kProgramName);
-  return resolver + "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' '" + start + "'";
+  const std::string runner = "'" + std::string(wine ? wine : "/usr/lib/wine/wine64") + "' ";
+  if (c_.smallWindowFirst) {
+    const char* grow = std::getenv("VMX_WINDOWS_CONSOLE_GROW");
+    return resolver + runner + "'" + (grow ? grow : "console_grow.exe") + "' '" + kCarPathPrefix +
+           growSignal() + "' 160 48 '" + (driveLink_.empty() ? kCarPathPrefix + start : start) +
+           "'";
+  }
+  return resolver + runner + "'" + start + "'";
+}
+
+std::string CarRun::growSignal() const {
+  return dir_ / "grow";
+}
+
+void CarRun::growConsole() const {
+  vmxtest::writeFile(growSignal(), "");
 }
 
 void CarRun::start() {
@@ -95,6 +114,20 @@ void CarRun::start() {
 
 std::unique_ptr<TmuxSession> CarRun::startAgain() const {
   return std::make_unique<TmuxSession>(command(), 160, 48, carEnvironment());
+}
+
+std::unique_ptr<TmuxSession> CarRun::startSecondCopy(bool otherFolder) {
+  std::string path = program_;
+  if (otherFolder) {
+    otherDir_.emplace();
+    path = *otherDir_ / kProgramName;
+    vmxtest::writeFile(path, vmxtest::readFile(builtProgram()), 0755);
+  }
+  return std::make_unique<TmuxSession>(commandFor(path), 160, 48, carEnvironment());
+}
+
+std::string CarRun::otherWorkspace() const {
+  return otherDir_ ? *otherDir_ / "velmorix_uninst_tmp" : workspace();
 }
 
 std::string CarRun::workspace() const {
@@ -115,6 +148,10 @@ std::map<int, int> CarRun::strangerConnections() const {
   return out;
 }
 
+std::vector<std::string> CarRun::ownPortStrangerRequests() const {
+  return ownPortStranger_ ? ownPortStranger_->requests() : std::vector<std::string>{};
+}
+
 std::vector<std::string> CarRun::carEnvironment() const {
   const std::string pre = kCarPathPrefix + dir_.path() + "/car-{port}";
   std::vector<std::string> env = {
@@ -132,7 +169,7 @@ std::vector<std::string> CarRun::carEnvironment() const {
 // publisher signs one (scripts/package sign) with the program's key, or as
 // the case has it.
 void CarRun::startUpdateServer() {
-  server_ = std::make_unique<vmxtest::UpdateServer>();
+  server_ = std::make_unique<vmxtest::UpdateServer>(c_.serverMode);
   ASSERT_TRUE(server_->ready());
   // Under Wine the served build must start: this program with bytes after
   // its end, which Windows ignores.
@@ -197,6 +234,15 @@ void CarRun::placeProgram() {
   // A stick shows the modes it was mounted with, whatever was asked.
   programMode_ = vmxtest::fileMode(program_);
   if (c_.update != Update::none) startUpdateServer();
+}
+
+// Another account's server on the own port, listening before the program
+// starts.
+void CarRun::placeOwnPortStranger() {
+  if (const std::string why = vmxtest::StrangerServer::unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  ownPortStranger_ = std::make_unique<vmxtest::StrangerServer>(kAdbPort, dir_ / "stranger.log");
+  ASSERT_TRUE(ownPortStranger_->started()) << ::testing::PrintToString(ownPortStranger_->lines());
 }
 
 // The strangers listen before the program starts; the program's resolver

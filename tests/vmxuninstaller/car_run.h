@@ -14,6 +14,7 @@
 #include "ipv6_decoy.h"
 #include "run_case.h"
 #include "stick.h"
+#include "stranger_server.h"
 #include "support.h"
 #include "tmux_session.h"
 #include "update_server.h"
@@ -35,8 +36,17 @@ class CarRun {
   static std::string builtProgram();
 
   void start();
+  // Under Wine, whose console never sees its terminal grow: the console of
+  // a small window's case grows to 160x48 as a real one does when dragged
+  // (console_grow.exe), once the terminal has.
+  void growConsole() const;
   // The program started once more, in a window of its own, the same car.
   std::unique_ptr<testing::TmuxSession> startAgain() const;
+  // A second copy in a window of its own, the same car: the program's own
+  // file, or a copy of it in a folder of its own.
+  std::unique_ptr<testing::TmuxSession> startSecondCopy(bool otherFolder);
+  // The workspace of the second copy's folder.
+  std::string otherWorkspace() const;
 
   testing::TmuxSession& t() { return *tmux_; }
   const std::string& program() const { return program_; }
@@ -49,20 +59,27 @@ class CarRun {
   std::string awakeLog() const;
   // Connections the strangers on [::1] were offered, by port.
   std::map<int, int> strangerConnections() const;
+  // What the other account's server on the own port was asked.
+  std::vector<std::string> ownPortStrangerRequests() const;
 
   // The car as it was when the user was asked: nothing touched yet.
   std::optional<nlohmann::json> initial;
 
  private:
   std::string command() const;
+  // ...or the program at `start`.
+  std::string commandFor(const std::string& start) const;
+  std::string growSignal() const;
   std::vector<std::string> carEnvironment() const;
   void startUpdateServer();
   void placeProgram();
   void placeStrangers();
+  void placeOwnPortStranger();
 
   const Case& c_;
   vmxtest::TempDir dir_;
   std::map<int, std::unique_ptr<vmxtest::Ipv6Decoy>> strangers_;
+  std::unique_ptr<vmxtest::StrangerServer> ownPortStranger_;
   std::unique_ptr<vmxtest::Stick> stick_;
   std::string driveLink_;  // the stick's drive in the Wine prefix
   std::string program_;
@@ -70,6 +87,7 @@ class CarRun {
   std::string served_;
   std::unique_ptr<vmxtest::UpdateServer> server_;
   std::unique_ptr<testing::TmuxSession> tmux_;
+  std::optional<vmxtest::TempDir> otherDir_;
 };
 
 }  // namespace vmx::runs

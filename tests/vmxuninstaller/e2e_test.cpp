@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "private_instance_places.h"
 #include "tmux_session.h"
 
 namespace vmx {
@@ -14,6 +15,9 @@ using namespace std::chrono_literals;
 using testing::TmuxSession;
 
 const std::string kProgram = VMX_PROGRAM;
+
+[[maybe_unused]] ::testing::Environment* const kPrivateInstancePlaces =
+    ::testing::AddGlobalTestEnvironment(new vmxtest::PrivateInstancePlaces);
 
 // Each test leaves nothing running: the program's ADB server outlives it.
 class Program : public ::testing::Test {

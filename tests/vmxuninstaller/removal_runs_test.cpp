@@ -48,6 +48,22 @@ std::string rowWith(const TmuxSession& t, const std::string& label) {
   return {};
 }
 
+// The users of the package listings in the car's request log.
+std::vector<int> listedUsers(const std::vector<std::string>& log) {
+  const std::string cmd = "shell:pm list packages --user ";
+  std::vector<int> users;
+  for (const auto& line : log)
+    if (line.rfind(cmd, 0) == 0) users.push_back(std::stoi(line.substr(cmd.size())));
+  return users;
+}
+const std::string kAlreadyRunning =
+    "Программа уже запущена. Закройте её другое окно и запустите снова.";
+const std::string kNoCarSeen =
+    "Автомобиль не виден. Проверьте кабель USB: он должен передавать данные, а не только "
+    "заряжать.";
+// Windows sees the car's ADB interface only with a driver for it.
+const std::string kNoDriver = "\nЕсли кабель исправен, установите драйвер USB для ADB.";
+
 // One run of the case, started before the body; its steps stop the test at
 // their first fatal failure when called under ASSERT_NO_FATAL_FAILURE.
 class WholeRun : public ::testing::TestWithParam<Case> {
@@ -190,7 +206,62 @@ class WholeRun : public ::testing::TestWithParam<Case> {
     expectGivenBack();
   }
 
-  void checkTheCar() { checkCar(c().outcome, c().launchersEnabledOn, run()); }
+  void checkTheCar() {
+    checkCar(c().outcome, c().launchersEnabledOn, run());
+    if (!c().listedUsers.empty()) {
+      EXPECT_EQ(listedUsers(readLines(run().carFile(".log"))), c().listedUsers);
+    }
+  }
+
+  // Started while this copy waits at its warning, a second copy of the same
+  // user says that the program runs and ends with 0 at its button. It makes
+  // no workspace of its own, and this one's workspace and ADB server are as
+  // they were: nothing reached the server, which still runs.
+  void expectSecondCopyLeavesThisOneAlone(bool otherFolder) {
+    const auto workspace = vmxtest::listDir(run().workspace());
+    ASSERT_FALSE(workspace.empty());
+    const auto requests = readLines(run().carFile(".log"));
+    auto second = run().startSecondCopy(otherFolder);
+    ASSERT_TRUE(second->started());
+    ASSERT_TRUE(second->waitForText(kExitPrompt, 30s)) << second->capture();
+    std::this_thread::sleep_for(200ms);
+    const auto dialog = dialogAround(second->lines(), kExitPrompt);
+    ASSERT_TRUE(dialog) << second->capture();
+    const std::string expected = words(kAlreadyRunning + "\n\n" + kExitPrompt);
+    EXPECT_EQ(dialog->text.substr(0, expected.size()), expected) << second->capture();
+    EXPECT_EQ(second->capture().find("Установка размера окна"), std::string::npos)
+        << second->capture();
+
+    second->sendKeys({"Enter"});
+    EXPECT_EQ(second->waitForExit(10s), std::optional<int>(0)) << second->capture();
+    expectTerminalGivenBack(*second);
+    EXPECT_EQ(vmxtest::listDir(run().workspace()), workspace);
+    EXPECT_EQ(readLines(run().carFile(".log")), requests);
+    EXPECT_TRUE(std::filesystem::exists(run().carFile(".pid"))) << "the server was stopped";
+    if (otherFolder) {
+      EXPECT_FALSE(std::filesystem::exists(run().otherWorkspace()));
+    }
+  }
+
+  // With no car screen listed for 30 s the program says what to check (on
+  // Windows the driver too), in a waiting banner that goes once the car is
+  // listed.
+  void expectNoCarSeenUntilListed() {
+    std::vector<std::string> screen;
+    ASSERT_TRUE(TmuxSession::waitUntil(
+        [&] {
+          screen = t().lines();
+          return joined(screen).find("Автомобиль не виден") != std::string::npos;
+        },
+        30s))
+        << t().capture();
+    const auto dialog = dialogAround(screen, "Автомобиль не виден");
+    ASSERT_TRUE(dialog) << joined(screen);
+    EXPECT_EQ(dialog->text, words(kNoCarSeen + (kWindows ? kNoDriver : ""))) << joined(screen);
+    EXPECT_TRUE(TmuxSession::waitUntil(
+        [&] { return t().capture().find("Автомобиль не виден") == std::string::npos; }, 30s))
+        << t().capture();
+  }
 
   // Nothing installed: the program is the one the run started with.
   void expectProgramUnchanged() {
@@ -260,6 +331,9 @@ const std::string kNoLink =
 const std::string kNoWorkspace =
     "Фатальная ошиибка. Инсталлятору не достататочно прав для создания временных файлов. "
     "Запустите от имени Администратора и/или отключите антивирус";
+const std::string kNoServer =
+    "Фатальная ошиибка. Скрипт удаления не смог запустить локальный сервер связи с авто. "
+    "Попробуйте еще раз.";
 const std::string kCommandFailed =
     "Фатальная ошиибка. Сбой выполения удаленной команды. Попробуйте еще раз.";
 const std::string kUpdated = "Скрипт обновлен - перезапустите !";
@@ -271,20 +345,24 @@ const std::vector<std::string> kClassicFront = {"LI8155A0001f"};
 // The user says yes to everything; the car decides how it ends.
 class CarOutcome : public WholeRun {};
 
+// The other way to make room in a window too small, with the key of the
+// Linux and Windows terminals.
+constexpr const char* kFontHint = "или уменьшите шрифт: Ctrl и \u2212";
+
 TEST_P(CarOutcome, EndsWithOneHonestBanner) {
   if (c().smallWindowFirst) {
     ASSERT_TRUE(t().waitForText("СДВИГАЙТЕ УГОЛ МЫШКОЙ", 20s)) << t().capture();
+    EXPECT_TRUE(t().waitForText(kFontHint, 2s)) << t().capture();
     // Nothing moves on while the window is small.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(t().capture().find("Проверка операционной системы"), std::string::npos);
-    if (kWindows) {
-      // Wine's console never sees a window grow: the rest is Linux's.
-      expectCtrlCEnds(t());
-      return;
-    }
     t().resize(160, 48);
+    if (kWindows) run().growConsole();
   }
   ASSERT_NO_FATAL_FAILURE(consentToRemoval());
+  if (c().carSeenLate) {
+    ASSERT_NO_FATAL_FAILURE(expectNoCarSeenUntilListed());
+  }
   if (c().authorizationAsked) {
     // The warning, in black on orange.
     const auto warning =
@@ -385,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
         {.name = "UnpluggedBeforeTheFinalCheck",
          .scenario = "unplugged_before_final",
          .message = kNoLink,
-         .error = 5005,
+         .error = 5006,
          .colour = Colour::red,
          .outcome = Outcome::nothingRemoved},
         {.name = "UnpluggedDuringThePass",
@@ -406,8 +484,65 @@ INSTANTIATE_TEST_SUITE_P(
          .message = kFrontOnlyDone,
          .smallWindowFirst = true,
          .hosts = windowsToo},
+        // The device will not list the passenger user's packages to the shell.
+        {.name = "PassengerListingRefused",
+         .scenario = "listing_refused",
+         .message = kCommandFailed,
+         .error = 6003,
+         .colour = Colour::red,
+         .outcome = Outcome::nothingRemoved},
+        // A guest is one more user, but no rear screen.
+        {.name = "RestyleWithAGuestUser",
+         .scenario = "restyle_guest",
+         .message = kDone + kVinLine,
+         .launchersEnabledOn = {"LI8295B0002f"},
+         .listedUsers = {0, 21473}},
+        // The server loses the front device for three passes of the wait.
+        {.name = "FrontDeviceNotFoundForAWhile",
+         .scenario = "front_reenumerated",
+         .message = kBothRowsDone,
+         .launchersEnabledOn = kClassicScreens},
+        {.name = "CarSeenAfterFortySeconds",
+         .scenario = "car_seen_late",
+         .message = kBothRowsDone,
+         .launchersEnabledOn = kClassicScreens,
+         .hosts = windowsToo,
+         .carSeenLate = true},
     })),
     nameOf);
+
+// ---- Two copies at once -----------------------------------------------------
+
+// A second copy, started while the first waits at its warning, ends at its
+// banner; the first then removes the store as if alone.
+class TwoCopies : public WholeRun {};
+
+TEST_P(TwoCopies, TheSecondLeavesTheFirstAlone) {
+  ASSERT_NO_FATAL_FAILURE(reachWarning());
+  ASSERT_NO_FATAL_FAILURE(
+      expectSecondCopyLeavesThisOneAlone(c().secondCopy == SecondCopy::otherFolder));
+  answerWarning(2);
+  ASSERT_NO_FATAL_FAILURE(answerStart(2));
+  ASSERT_NO_FATAL_FAILURE(expectKeptAwake(false));
+  ASSERT_NO_FATAL_FAILURE(expectClosingBanner());
+  leaveWithEnter();
+  checkTheCar();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, TwoCopies,
+                         ::testing::ValuesIn(ofThisHost({
+                             {.name = "SecondCopyFromTheSameFolder",
+                              .message = kBothRowsDone,
+                              .launchersEnabledOn = kClassicScreens,
+                              .hosts = windowsToo,
+                              .secondCopy = SecondCopy::sameFolder},
+                             {.name = "SecondCopyFromAnotherFolder",
+                              .message = kBothRowsDone,
+                              .launchersEnabledOn = kClassicScreens,
+                              .hosts = windowsToo,
+                              .secondCopy = SecondCopy::otherFolder},
+                         })),
+                         nameOf);
 
 // ---- The user's answers -----------------------------------------------------
 
@@ -423,8 +558,10 @@ TEST_P(UsersAnswer, IsWhatHappens) {
       EXPECT_EQ(line.rfind("shell:pm ", 0), std::string::npos) << line;
     return;
   }
-  answerWarning(consent == Consent::cancelAtWarning ? 1 : 2);
-  if (consent != Consent::cancelAtWarning) {
+  const bool cancelled = consent == Consent::cancelAtWarning || consent == Consent::scrollAtWarning;
+  if (consent == Consent::scrollAtWarning) t().sendKeys({"Down"});
+  answerWarning(cancelled ? 1 : 2);
+  if (!cancelled) {
     ASSERT_NO_FATAL_FAILURE(answerStart(consent == Consent::cancelAndWait ? 1 : 2));
   }
   if (consent == Consent::ctrlCOnTheCar) {
@@ -460,6 +597,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, UsersAnswer,
                              {.name = "CancelAtTheStartAndWait",
                               .outcome = Outcome::nothingRemoved,
                               .consent = Consent::cancelAndWait},
+                             {.name = "ScrollThenEnterAtTheWarningCancels",
+                              .outcome = Outcome::nothingRemoved,
+                              .consent = Consent::scrollAtWarning},
                          })),
                          nameOf);
 
@@ -472,14 +612,20 @@ class UpdateOffer : public WholeRun {};
 TEST_P(UpdateOffer, InstallsOnlyWhatVerifies) {
   const bool accept = c().update == Update::accept;
   ASSERT_NO_FATAL_FAILURE(answerUpdate(accept));
+  const auto answered = std::chrono::steady_clock::now();
   if (!accept) {
     ASSERT_NO_FATAL_FAILURE(consentToRemoval());
     ASSERT_NO_FATAL_FAILURE(expectKeptAwake(false));
   }
   ASSERT_NO_FATAL_FAILURE(expectClosingBanner());
+  // A server that stops sending ends the update after one stall window (3 s
+  // in these runs), long before it gives up itself (a minute).
+  if (std::string(c().serverMode) != "files") {
+    EXPECT_LT(bannerShown_ - answered, 30s);
+  }
   leaveWithEnter();
   checkTheCar();
-  if (accept && c().statement == Statement::good) {
+  if (accept && c().statement == Statement::good && c().error == 0) {
     expectInstalled();
   } else {
     expectProgramUnchanged();
@@ -510,6 +656,16 @@ INSTANTIATE_TEST_SUITE_P(
          .update = Update::accept,
          .statement = Statement::swappedInstaller,
          .hosts = windowsToo},
+        // A server that completes TLS and never answers the installer's
+        // request: the update fails as a request without an answer does.
+        {.name = "UpdateFromAServerThatNeverAnswersFails",
+         .message = "Фатальная ошиибка. Скрипта удаления не смог обновиться. Попробуйте еще раз.",
+         .error = 1002,
+         .colour = Colour::red,
+         .outcome = Outcome::noCar,
+         .update = Update::accept,
+         .hosts = windowsToo,
+         .serverMode = "silent"},
         {.name = "UpdateAcceptedOnAFatStick",
          .message = kUpdated,
          .outcome = Outcome::noCar,
@@ -611,6 +767,31 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, StartedFrom,
                               .colour = Colour::red,
                               .outcome = Outcome::noCar,
                               .medium = Medium::openExfatWorkspace},
+                         })),
+                         nameOf);
+
+// ---- The server's port -----------------------------------------------------
+
+// Another account listens on the program's own port first. The program
+// asks it nothing, not even its version, and ends on its server stage.
+class OwnPort : public WholeRun {};
+
+TEST_P(OwnPort, TakenByAnotherAccountIsNeverAsked) {
+  ASSERT_NO_FATAL_FAILURE(expectClosingBanner());
+  leaveWithEnter();
+  checkTheCar();
+  EXPECT_EQ(run().ownPortStrangerRequests(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, OwnPort,
+                         ::testing::ValuesIn(ofThisHost({
+                             {.name = "AnotherAccountsServerListensThereFirst",
+                              .message = kNoServer,
+                              .error = 3003,
+                              .colour = Colour::red,
+                              .outcome = Outcome::noCar,
+                              .hosts = windowsToo,
+                              .strangerOnOwnPort = true},
                          })),
                          nameOf);
 

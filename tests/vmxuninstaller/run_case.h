@@ -26,7 +26,16 @@ enum class Statement {
   none,             // not published
   swappedInstaller  // good, but the installer was replaced after signing
 };
-enum class Consent { remove, cancelAtWarning, cancelAndWait, ctrlCAtWarning, ctrlCOnTheCar };
+enum class Consent {
+  remove,
+  cancelAtWarning,
+  cancelAndWait,
+  ctrlCAtWarning,
+  ctrlCOnTheCar,
+  // A line of scroll (Down, as a wheel or trackpad sends it) at the warning,
+  // then Enter: the focused "Отмена" is pressed, as without the scroll.
+  scrollAtWarning,
+};
 // Where a case runs: the Windows runs and the self-drawn terminal's runs
 // take the cases of most worth, as each costs Wine's start-up or a whole run
 // on top.
@@ -43,6 +52,9 @@ enum class Medium {
   // mounted where its workspace goes.
   openExfatWorkspace,
 };
+// A second copy of the program, started while the run waits at its
+// warning: the same file, or a copy of it in a folder of its own.
+enum class SecondCopy { none, sameFolder, otherFolder };
 enum class Outcome {
   allStoreGone,    // every store-signed package removed for every user
   refusedKept,     // all gone but the ones the car refused
@@ -71,6 +83,17 @@ struct Case {
   // resolving to ::1 first for the program, as on Windows, and a stranger
   // listening on [::1] at both ADB ports, which must never be reached.
   bool strangerOnIpv6 = false;
+  // When not empty: the Android users whose packages the run listed, in order.
+  std::vector<int> listedUsers = {};
+  // Another account listening on 127.0.0.1 at the program's own port before
+  // the program starts, answering as an ADB server would with a car of its
+  // own; it must never be asked anything.
+  bool strangerOnOwnPort = false;
+  SecondCopy secondCopy = SecondCopy::none;
+  // No car screen is listed for the first 40 s of the discovery.
+  bool carSeenLate = false;
+  // How the update server serves (tests/upkeep/https_server.py).
+  const char* serverMode = "files";
 };
 
 inline void PrintTo(const Case& c, std::ostream* os) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "private_instance_places.h"
 #include "run_host.h"
 
 namespace vmx::runs {
@@ -215,6 +216,11 @@ class StandInInhibitor : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment* const kStandInInhibitor =
     ::testing::AddGlobalTestEnvironment(new StandInInhibitor);
+
+// Each run's program is the only copy of its user here. The Windows
+// programs claim theirs in their own Wine prefix's server.
+[[maybe_unused]] ::testing::Environment* const kPrivateInstancePlaces =
+    kWindows ? nullptr : ::testing::AddGlobalTestEnvironment(new vmxtest::PrivateInstancePlaces);
 
 }  // namespace
 

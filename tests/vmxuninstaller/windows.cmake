@@ -11,3 +11,8 @@ endforeach()
 add_test(NAME windows_imports_test
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DPROGRAMS=${import_files}"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports_test.cmake)
+
+# Grows the console of a program it starts, for the Windows whole runs
+# (windows_runs.sh builds it with their program).
+add_executable(console_grow console_grow.cpp)
+target_link_options(console_grow PRIVATE -municode)

@@ -17,12 +17,13 @@ mkdir -p "$win"
   else
     cmake -S "$src" -B "$win"
   fi &&
-    cmake --build "$win" --target vmxuninstaller_runs -j2
+    cmake --build "$win" --target vmxuninstaller_runs console_grow -j2
 } >"$win/winruns-build.log" 2>&1 || {
   cat "$win/winruns-build.log" >&2
   exit 1
 }
 export VMX_WINDOWS_PROGRAM="$win/tests/vmxuninstaller/vmxuninstaller_runs.exe"
+export VMX_WINDOWS_CONSOLE_GROW="$win/tests/vmxuninstaller/console_grow.exe"
 # The private half of the update key that program carries (made when its
 # tree was configured).
 export VMX_WINDOWS_UPDATE_KEY="$win/tests/upkeep/update-key/update-key.pem"

@@ -164,6 +164,33 @@ std::string packageDumpText(const Device& d, const Package& p) {
   return o;
 }
 
+namespace {
+// How long an entry of the timeline lasts in its own measure; -1 for ever.
+long stepLength(const StateStep& s) {
+  return s.queries >= 0 ? s.queries : s.lists;
+}
+
+// Entries that last nothing are passed over.
+void settle(Device& d) {
+  while (d.step + 1 < d.states.size() && d.stepUsed >= stepLength(d.states[d.step]) &&
+         stepLength(d.states[d.step]) >= 0) {
+    ++d.step;
+    d.stepUsed = 0;
+  }
+}
+}  // namespace
+
+Car::Car(Scenario scenario) : s_(std::move(scenario)) {
+  for (auto& d : s_.devices) settle(d);
+}
+
+void Car::advance(Device& d, bool query) {
+  const StateStep& s = d.states[d.step];
+  if ((query ? s.queries : s.lists) < 0) return;
+  ++d.stepUsed;
+  settle(d);
+}
+
 Device* Car::find(const std::string& serial) {
   for (auto& d : s_.devices) {
     if (d.serial == serial) return &d;
@@ -174,12 +201,7 @@ Device* Car::find(const std::string& serial) {
 std::string Car::currentState(const Device& d) const {
   if (listsServed_ < d.appearsAfterLists) return "gone";
   if (d.goneAfterRequests && d.requests >= *d.goneAfterRequests) return "gone";
-  long q = d.stateQueries;
-  for (const auto& step : d.states) {
-    if (step.queries < 0 || q < step.queries) return step.state;
-    q -= step.queries;
-  }
-  return d.states.back().state;
+  return d.states[d.step].state;
 }
 
 bool Car::takeChanged() {
@@ -204,6 +226,7 @@ std::string Car::deviceList(bool longForm) {
     out += "\n";
   }
   ++listsServed_;
+  for (auto& d : s_.devices) advance(d, false);
   return out;
 }
 
@@ -212,6 +235,7 @@ Reply Car::getState(const std::string& serial) {
   if (!d) return fail("device '" + serial + "' not found");
   std::string st = currentState(*d);
   ++d->stateQueries;
+  advance(*d, true);
   if (st != "gone") ++d->requests;
   if (st == "gone") return fail("device '" + serial + "' not found");
   // The real server answers OKAY with the state text only for a device it

@@ -19,7 +19,7 @@ struct Reply {
 
 class Car {
  public:
-  explicit Car(Scenario scenario) : s_(std::move(scenario)) {}
+  explicit Car(Scenario scenario);
 
   Reply host(const std::string& request);
   Reply onDevice(const std::string& serial, const std::string& request);
@@ -33,6 +33,8 @@ class Car {
   Device* find(const std::string& serial);
   // The state a device shows now, without using up a get-state query.
   std::string currentState(const Device& d) const;
+  // One get-state query (or one device list) of `d` used up.
+  static void advance(Device& d, bool query);
   std::string deviceList(bool longForm);
   Reply getState(const std::string& serial);
   Reply transport(const std::string& serial, bool withId);

@@ -191,9 +191,13 @@ Device readDevice(const Json& j) {
   }
   if (j.contains("states")) {
     for (const Json& s : j["states"]) {
-      onlyKeys(s, {"state", "queries"}, "states entry");
-      d.states.push_back(
-          {checkedState(s.at("state").get<std::string>()), number(s, "queries", -1, 0, LONG_MAX)});
+      onlyKeys(s, {"state", "queries", "lists"}, "states entry");
+      if (s.contains("queries") && s.contains("lists")) {
+        throw ScenarioError(d.serial + ": a states entry lasts queries or lists, not both");
+      }
+      d.states.push_back({checkedState(s.at("state").get<std::string>()),
+                          number(s, "queries", -1, 0, LONG_MAX),
+                          number(s, "lists", -1, 0, LONG_MAX)});
     }
     if (d.states.empty()) throw ScenarioError(d.serial + ": empty states");
   } else {

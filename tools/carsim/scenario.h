@@ -33,6 +33,7 @@ struct StateStep {
   // "" (still connecting) or gone
   std::string state;
   long queries = -1;  // how many get-state queries it lasts; -1 for ever
+  long lists = -1;    // or how many device lists
   bool operator==(const StateStep&) const = default;
 };
 
@@ -55,6 +56,8 @@ struct Device {
   // What happened to it while the server ran.
   long stateQueries = 0;
   long requests = 0;
+  size_t step = 0;    // the entry of `states` it is in
+  long stepUsed = 0;  // queries or lists of that entry used up
   bool operator==(const Device&) const = default;
 };
 

@@ -9,10 +9,12 @@
 #include <memory>
 
 #include "https/posix/trust.h"
+#include "https/stall.h"
 
 namespace https {
 namespace {
 
+using detail::StallWatch;
 using detail::trimmed;
 
 struct CurlDeleter {
@@ -29,9 +31,13 @@ struct Transfer {
   Response response;
   bool headDelivered = false;
   bool stoppedByCaller = false;
-  // The current answer's header bytes so far, and whether they passed the cap.
+  // The exchange's header bytes so far, and whether they passed the cap.
   size_t headerBytes = 0;
   bool headersTooLong = false;
+  // The next header line is the first of an answer: its status line.
+  bool atAnswerStart = true;
+  StallWatch watch{StallWatch::Clock::now(), detail::stallWindow()};
+  bool stalled = false;
 
   bool deliverHead() {
     if (headDelivered) return true;
@@ -48,11 +54,14 @@ struct Transfer {
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
+  t->watch.moved(n, StallWatch::Clock::now());
   std::string_view line(data, n);
-  // Each answer in a redirect chain starts with its own status line; only
-  // the last one's headers are kept.
-  const bool statusLine = line.size() >= 5 && line.substr(0, 5) == "HTTP/";
-  t->headerBytes = (statusLine ? 0 : t->headerBytes) + n;
+  // Each answer (an interim one, each of a redirect chain, the last) starts
+  // with its own status line, and only the last one's headers are kept; a
+  // later line that begins the same way is one of its headers.
+  const bool statusLine = t->atAnswerStart && line.substr(0, 5) == "HTTP/";
+  t->atAnswerStart = false;
+  t->headerBytes += n;
   if (t->headerBytes > detail::kMaxHeaderBytes) {
     t->headersTooLong = true;
     t->response.responded = false;
@@ -67,6 +76,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   if (trimmed(line).empty()) {
     // End of one answer's headers. An interim answer (1xx) or a redirect
     // that is being followed is not the response yet.
+    t->atAnswerStart = true;
     long code = 0;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
     bool redirect = code >= 300 && code < 400 && t->response.header("Location");
@@ -84,12 +94,20 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t onBodyPiece(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
+  t->watch.moved(n, StallWatch::Clock::now());
   if (!t->deliverHead()) return 0;
   if (t->request && t->request->onBody && !t->request->onBody(std::string_view(data, n))) {
     t->stoppedByCaller = true;
     return 0;
   }
   return n;
+}
+
+// libcurl calls this about once a second, also while nothing arrives.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  t->stalled = t->watch.stalled(StallWatch::Clock::now());
+  return t->stalled ? 1 : 0;  // non-zero ends the transfer
 }
 
 // HTTPS only, also where a redirect leads. The older form of the option, as
@@ -143,6 +161,12 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (timeout.count() > 0)
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  // The connection and its TLS handshake move no counted bytes: they have
+  // the first window.
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(detail::stallWindow().count()));
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
   if (headOnly) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeaderLine);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
@@ -162,8 +186,10 @@ Response perform(const std::string& url, bool headOnly, std::chrono::millisecond
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
   t.response.complete = rc == CURLE_OK && !t.stoppedByCaller;
   if (t.headersTooLong) {
-    t.response.error = "an answer's headers are longer than " +
+    t.response.error = "the answers' headers are longer than " +
                        std::to_string(detail::kMaxHeaderBytes / 1024) + " KiB";
+  } else if (t.stalled) {
+    t.response.error = detail::stallText();
   } else if (rc != CURLE_OK) {
     t.response.error = errbuf[0] ? std::string(errbuf.data()) : std::string(curl_easy_strerror(rc));
   }

@@ -1,6 +1,8 @@
-// macOS: caffeinate holds an assertion against idle sleep until it ends;
-// told to wait for this process, it also ends when the program does, however
-// that happens.
+// macOS: caffeinate holds assertions against idle sleep and against the
+// display sleeping until it ends; told to wait for this process, it also
+// ends when the program does, however that happens. The display matters: a
+// Mac whose screen has locked does not let a new USB accessory in, and each
+// of the car's screens is one.
 #include "os/posix/awake_helper.h"
 
 #include <unistd.h>
@@ -12,7 +14,7 @@ namespace os {
 std::vector<std::string> awakeHelperCommand() {
   const char* caffeinate = "/usr/bin/caffeinate";
   if (::access(caffeinate, X_OK) != 0) return {};
-  return {caffeinate, "-i", "-w", std::to_string(::getpid())};
+  return {caffeinate, "-d", "-i", "-w", std::to_string(::getpid())};
 }
 
 bool closeOtherDescriptors(posix_spawn_file_actions_t*, short* flags) {

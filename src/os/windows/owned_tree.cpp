@@ -17,6 +17,10 @@ namespace {
 static_assert(kVolumePersistentAcls == FILE_PERSISTENT_ACLS);
 static_assert(kGroupEnabled == SE_GROUP_ENABLED);
 static_assert(kGroupDenyOnly == SE_GROUP_USE_FOR_DENY_ONLY);
+static_assert(kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY);
+static_assert(kAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT);
+static_assert(IsReparseTagNameSurrogate(kTagNameSurrogate) &&
+              !IsReparseTagNameSurrogate(~kTagNameSurrogate));
 
 struct LocalFreeDeleter {
   void operator()(void* p) const { LocalFree(p); }
@@ -78,18 +82,56 @@ CurrentAccount currentAccount() {
   return a;
 }
 
-bool removeOne(const std::wstring& path, DWORD attrs) {
-  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path.c_str()) != 0;
-  if ((attrs & FILE_ATTRIBUTE_READONLY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
-    SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+// An entry as a folder listing shows it, which gives a reparse point's tag
+// in dwReserved0.
+struct Listed {
+  DWORD attributes = 0;
+  DWORD tag = 0;
+  EntryFacts facts() const { return windowsEntry(attributes, tag); }
+};
+
+Listed listed(const WIN32_FIND_DATAW& entry) {
+  return {entry.dwFileAttributes,
+          (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry.dwReserved0 : 0};
+}
+
+// The entry at the path itself; nothing (with the system's error) when
+// there is none.
+std::optional<Listed> entryAt(const std::wstring& path) {
+  Listed found{GetFileAttributesW(path.c_str())};
+  if (found.attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if (found.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE) {
+      found = listed(entry);
+      FindClose(find);
+    }
+  }
+  return found;
+}
+
+// After a failed look-up: whether it failed because nothing is there.
+bool nothingThere() {
+  const DWORD err = GetLastError();
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+}
+
+bool removeOne(const std::wstring& path, const Listed& entry) {
+  const EntryFacts e = entry.facts();
+  if (e.directory) return RemoveDirectoryW(path.c_str()) != 0;
+  // A link's attributes would be changed on what it leads to.
+  if ((entry.attributes & FILE_ATTRIBUTE_READONLY) && !e.link)
+    SetFileAttributesW(path.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
   return DeleteFileW(path.c_str()) != 0;
 }
 
-bool removeTreeW(const std::wstring& path, DWORD attrs) {
-  // A reparse point goes as itself: a junction to the user's documents is
-  // unlinked, the documents stay.
-  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) || !(attrs & FILE_ATTRIBUTE_DIRECTORY))
-    return removeOne(path, attrs);
+bool removeTreeW(const std::wstring& path, const Listed& self) {
+  // A link goes as itself: a junction to the user's documents is unlinked,
+  // the documents stay. A OneDrive placeholder is the folder itself.
+  const EntryFacts e = self.facts();
+  if (e.link || !e.directory) return removeOne(path, self);
   bool ok = true;
   WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &entry,
@@ -98,7 +140,7 @@ bool removeTreeW(const std::wstring& path, DWORD attrs) {
     do {
       std::wstring name = entry.cFileName;
       if (name == L"." || name == L"..") continue;
-      ok = removeTreeW(path + L"\\" + name, entry.dwFileAttributes) && ok;
+      ok = removeTreeW(path + L"\\" + name, listed(entry)) && ok;
     } while (FindNextFileW(find, &entry));
     FindClose(find);
   }
@@ -185,11 +227,9 @@ struct Judged {
 };
 
 Judged judgeOpenFolder(HANDLE h, const CurrentAccount& me) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return {};
-  EntryFacts folder;
-  folder.directory = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  folder.link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info)) return {};
+  EntryFacts folder = windowsEntry(info.FileAttributes, info.ReparseTag);
   DWORD flags = 0;
   if (!GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
     return {};
@@ -302,7 +342,7 @@ bool preparePrivateFolder(const std::string& path) {
     if (!childMine) {
       ok = false;
     } else if (!*childMine) {
-      ok = removeTreeW(child, entry.dwFileAttributes) && ok;
+      ok = removeTreeW(child, listed(entry)) && ok;
     }
   } while (FindNextFileW(find, &entry));
   FindClose(find);
@@ -311,24 +351,20 @@ bool preparePrivateFolder(const std::string& path) {
 
 bool removeEntry(const std::string& path) {
   const std::wstring w = widen(path);
-  DWORD attrs = GetFileAttributesW(w.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) {
-    DWORD err = GetLastError();
-    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
-  }
-  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  return removeOne(w, attrs) || GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES;
+  const auto entry = entryAt(w);
+  if (!entry) return nothingThere();
+  const EntryFacts e = entry->facts();
+  if (e.directory && !e.link) return false;
+  return removeOne(w, *entry) || GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 bool removeFolderTree(const std::string& path) {
   const std::wstring w = withoutTrailingSeparator(path);
-  DWORD attrs = GetFileAttributesW(w.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) {
-    DWORD err = GetLastError();
-    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
-  }
-  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  return removeTreeW(w, attrs);
+  const auto entry = entryAt(w);
+  if (!entry) return nothingThere();
+  const EntryFacts e = entry->facts();
+  if (e.link || !e.directory) return false;
+  return removeTreeW(w, *entry);
 }
 
 }  // namespace os::win

@@ -30,28 +30,23 @@ Entry entry(HMODULE dll, const char* name, bool* complete) {
 #define VMX_LOAD_ENTRY(name) \
   t.table.name = reinterpret_cast<decltype(t.table.name)>(entry(dll, #name, &t.complete));
 
-const WinHttp* winHttp() {
-  static const Loaded<WinHttp> loaded = [] {
-    Loaded<WinHttp> t;
-    t.complete = true;
-    const HMODULE dll = LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    VMX_WINHTTP_ENTRIES(VMX_LOAD_ENTRY)
-    return t;
-  }();
-  return loaded.complete ? &loaded.table : nullptr;
-}
+#define VMX_SYSTEM_DLL(Table, function, file, ENTRIES)                                 \
+  const Table* function() {                                                            \
+    static const Loaded<Table> loaded = [] {                                           \
+      Loaded<Table> t;                                                                 \
+      t.complete = true;                                                               \
+      const HMODULE dll = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32); \
+      ENTRIES(VMX_LOAD_ENTRY)                                                          \
+      return t;                                                                        \
+    }();                                                                               \
+    return loaded.complete ? &loaded.table : nullptr;                                  \
+  }
 
-const BCrypt* bcrypt() {
-  static const Loaded<BCrypt> loaded = [] {
-    Loaded<BCrypt> t;
-    t.complete = true;
-    const HMODULE dll = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    VMX_BCRYPT_ENTRIES(VMX_LOAD_ENTRY)
-    return t;
-  }();
-  return loaded.complete ? &loaded.table : nullptr;
-}
+VMX_SYSTEM_DLL(WinHttp, winHttp, L"winhttp.dll", VMX_WINHTTP_ENTRIES)
+VMX_SYSTEM_DLL(BCrypt, bcrypt, L"bcrypt.dll", VMX_BCRYPT_ENTRIES)
+VMX_SYSTEM_DLL(IpHelper, ipHelper, L"iphlpapi.dll", VMX_IPHLPAPI_ENTRIES)
 
+#undef VMX_SYSTEM_DLL
 #undef VMX_LOAD_ENTRY
 
 }  // namespace os::win

@@ -4,9 +4,12 @@
 // executable imports none of them; every call goes through these tables.
 #pragma once
 
+// The IP helper's tables need Winsock's types, which come before windows.h.
 #include <windows.h>
+#include <winsock2.h>
 // After windows.h, whose types they use.
 #include <bcrypt.h>
+#include <iphlpapi.h>
 #include <winhttp.h>
 
 namespace os::win {
@@ -17,6 +20,7 @@ namespace os::win {
   X(WinHttpCrackUrl)           \
   X(WinHttpOpen)               \
   X(WinHttpOpenRequest)        \
+  X(WinHttpQueryDataAvailable) \
   X(WinHttpQueryHeaders)       \
   X(WinHttpReadData)           \
   X(WinHttpReceiveResponse)    \
@@ -36,6 +40,8 @@ namespace os::win {
   X(BCryptOpenAlgorithmProvider) \
   X(BCryptVerifySignature)
 
+#define VMX_IPHLPAPI_ENTRIES(X) X(GetExtendedTcpTable)
+
 #define VMX_SYSTEM_ENTRY(name) decltype(&::name) name = nullptr;
 struct WinHttp {
   VMX_WINHTTP_ENTRIES(VMX_SYSTEM_ENTRY)
@@ -43,11 +49,15 @@ struct WinHttp {
 struct BCrypt {
   VMX_BCRYPT_ENTRIES(VMX_SYSTEM_ENTRY)
 };
+struct IpHelper {
+  VMX_IPHLPAPI_ENTRIES(VMX_SYSTEM_ENTRY)
+};
 #undef VMX_SYSTEM_ENTRY
 
 // Loaded on first use and kept for the life of the process; null when the
 // DLL or one of its entries is missing (the caller reports its step failed).
 const WinHttp* winHttp();
 const BCrypt* bcrypt();
+const IpHelper* ipHelper();
 
 }  // namespace os::win

@@ -4,40 +4,54 @@
 
 #include <string>
 
+#include "term/console_size.h"
 #include "term/windows/console_backend.h"
 
 namespace term {
+namespace {
+
+// What the console says of its window, for the pure decision.
+ConsoleFacts consoleFacts(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  ConsoleFacts facts;
+  if (const HWND window = GetConsoleWindow()) {
+    wchar_t name[64] = {};
+    const int n = GetClassNameW(window, name, 64);
+    std::string ascii;
+    for (int i = 0; i < n; ++i) ascii.push_back(name[i] < 0x80 ? char(name[i]) : '?');
+    facts.window = consoleWindowOfClass(ascii);
+    facts.windowVisible = IsWindowVisible(window) != FALSE;
+  }
+  const COORD largest = GetLargestConsoleWindowSize(output);
+  facts.largest = {largest.X, largest.Y};
+  facts.buffer = {info.dwSize.X, info.dwSize.Y};
+  facts.shown = {info.srWindow.Right - info.srWindow.Left + 1,
+                 info.srWindow.Bottom - info.srWindow.Top + 1};
+  facts.shownTop = info.srWindow.Top;
+  return facts;
+}
+
+}  // namespace
 
 std::unique_ptr<Backend> makeTerminalBackend() {
   return std::make_unique<ConsoleBackend>();
 }
 
-// The console's own size where it lets a program set it, no larger than the
-// largest window the console can show (a console in a terminal, as Wine's
-// is, offers the terminal's size: asking for more would only make it report
-// a window the terminal does not have), and the escape sequence for
-// terminals that honour it.
+// The console's own size where its window follows, the escape sequence where
+// a terminal may honour it; neither into a pseudoconsole (term/console_size.h).
 void requestWindowSize(int columns, int rows) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(output, &info)) return;
-  const COORD largest = GetLargestConsoleWindowSize(output);
-  const int w = columns < largest.X ? columns : largest.X;
-  const int h = rows < largest.Y ? rows : largest.Y;
-  const int shownW = info.srWindow.Right - info.srWindow.Left + 1;
-  const int shownH = info.srWindow.Bottom - info.srWindow.Top + 1;
-  if (w > 0 && h > 0 && (w > shownW || h > shownH)) {
-    // The buffer first: a window is never larger than its buffer.
-    COORD buffer = info.dwSize;
-    if (buffer.X < w) buffer.X = SHORT(w);
-    if (buffer.Y < h) buffer.Y = SHORT(h);
-    SetConsoleScreenBufferSize(output, buffer);
-    const SHORT top = SHORT(info.srWindow.Top + h <= buffer.Y ? info.srWindow.Top : buffer.Y - h);
-    SMALL_RECT window{0, top, SHORT(w - 1), SHORT(top + h - 1)};
+  const WindowSizePlan plan = windowSizePlan(consoleFacts(output, info), {columns, rows});
+  if (const auto& resize = plan.resize) {
+    SetConsoleScreenBufferSize(output,
+                               COORD{SHORT(resize->buffer.columns), SHORT(resize->buffer.rows)});
+    SMALL_RECT window{0, SHORT(resize->top), SHORT(resize->window.columns - 1),
+                      SHORT(resize->top + resize->window.rows - 1)};
     SetConsoleWindowInfo(output, TRUE, &window);
   }
   DWORD mode = 0;
-  if (GetConsoleMode(output, &mode) &&
+  if (plan.escapeRequest && GetConsoleMode(output, &mode) &&
       SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     const std::wstring request =
         L"\x1b[8;" + std::to_wstring(rows) + L";" + std::to_wstring(columns) + L"t";
