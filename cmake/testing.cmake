@@ -1,11 +1,12 @@
-# vmx_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y [NETNS] [IPV6_FIRST] [TIMEOUT s]
-#               [LABELS l])
+# vmx_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y [NETNS] [IPV6_FIRST] [THREADS]
+#               [TIMEOUT s] [LABELS l])
 # NETNS runs the whole test program in a private network namespace with only
 # loopback up (scripts/private-run), so the fixed ports it binds never meet a
 # real ADB server; run any other way, the program fails at start. A cross
 # build's emulator (Wine) runs every test program so. IPV6_FIRST (which
 # implies NETNS) runs it where "localhost" resolves to ::1 first, as on
-# Windows (tests/common/localhost-ipv6-first).
+# Windows (tests/common/localhost-ipv6-first). THREADS: the program or the
+# test starts threads that meet in shared records; vmx_threads_test below.
 set(VMX_PRIVATE_RUN ${CMAKE_SOURCE_DIR}/scripts/private-run)
 
 # Under Wine every test needs the Wine prefix: one made at the start of each
@@ -30,8 +31,18 @@ function(vmx_test_certs)
   set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED test_certs)
 endfunction()
 
+# vmx_threads_test(TEST PROGRAM...): a test whose programs start threads
+# that meet in shared records, which scripts/test runs again under
+# ThreadSanitizer: the label "threads" (ctest -L threads), and its programs
+# built by the target vmx_threads_tests.
+add_custom_target(vmx_threads_tests)
+function(vmx_threads_test test)
+  set_property(TEST ${test} APPEND PROPERTY LABELS threads)
+  add_dependencies(vmx_threads_tests ${ARGN})
+endfunction()
+
 function(vmx_add_gtest name)
-  cmake_parse_arguments(T "NETNS;IPV6_FIRST" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;IPV6_FIRST;THREADS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   set(inside "")
   if(T_IPV6_FIRST)
     set(T_NETNS TRUE)
@@ -66,6 +77,9 @@ function(vmx_add_gtest name)
                        ENVIRONMENT "VMX_BUILD_DIR=${CMAKE_BINARY_DIR};VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_THREADS)
+    vmx_threads_test(${name} ${name})
   endif()
   vmx_wine_test(${name})
 endfunction()

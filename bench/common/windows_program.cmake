@@ -18,9 +18,8 @@ if(NOT CMAKE_CROSSCOMPILING AND VMX_BENCH_WINE64 AND VMX_BENCH_WINESERVER
     set(jobs 1)
   endif()
   add_custom_target(bench_windows_program
-    COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${VMX_BENCH_WINDOWS_TREE}
-            -DCMAKE_BUILD_TYPE=Release -DVMX_CARSIM_TOOLS=ON
-            -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchains/mingw-w64-x86_64.cmake
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/lib/windows-tree ${VMX_BENCH_WINDOWS_TREE} release
+            -DVMX_CARSIM_TOOLS=ON
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
             ${CMAKE_COMMAND} --build ${VMX_BENCH_WINDOWS_TREE} --target vmxuninstaller_demo
             --parallel ${jobs}

@@ -7,6 +7,7 @@
 #include "removal/package_list.h"
 #include "removal/package_name.h"
 #include "removal/pm_replies.h"
+#include "removal/process_with_installation.h"
 #include "removal/signature_rule.h"
 #include "shared/globals.h"
 #include "ui/records.h"
@@ -37,7 +38,7 @@ int takeInventory(Inventory& inv) {
     if (reply.ok() && !listingRefused(*reply.value)) names = parsePackageList(*reply.value);
     if (!names) {
       gError = 6003;
-      return 2;
+      return kTransportFailed;
     }
     inv.packageList.push_back(std::move(*names));
     inv.total_pack += static_cast<int>(inv.packageList.back().size());
@@ -52,7 +53,7 @@ int locateStoreApp(Inventory& inv) {
   addEventData("Магазин Velmorix на автомобиле не найден", 0, 100, InfoScaleType_secondsticker);
   finishEventData("Ошибка", InfoError);
   gError = 10101;
-  return 5;
+  return kStoreMissing;
 }
 
 int readMasterSign(const Inventory& inv) {
@@ -66,7 +67,7 @@ int readMasterSign(const Inventory& inv) {
                  InfoScaleType_secondsticker);
     finishEventData("СБОЙ", InfoError);
     gError = 31005;
-    return 2;
+    return kTransportFailed;
   }
 
   SignatureReading sig = readSignature(*dump.value);
@@ -82,7 +83,7 @@ int readMasterSign(const Inventory& inv) {
     }
     addEventData(storeMessage("Опрос приложения [", tail), 0, 100, InfoScaleType_secondsticker);
     finishEventData("СБОЙ", InfoError);
-    return 7;
+    return kStoreSignatureUnreadable;
   }
 
   masterSign = sig.signature;

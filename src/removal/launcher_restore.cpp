@@ -6,6 +6,7 @@
 #include "adb/client.h"
 #include "removal/package_name.h"
 #include "removal/pm_replies.h"
+#include "removal/process_with_installation.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/records.h"
@@ -23,7 +24,7 @@ int enableLauncher(const std::string& sid, std::string_view launcher, int failur
   if (!reply.ok()) {
     finishEventData("СБОЙ", InfoError);
     gError = failure;
-    return 2;
+    return kTransportFailed;
   }
   *confirmed = enableSucceeded(*reply.value, launcher);
   return 0;

@@ -29,15 +29,15 @@ void fail(const std::string& text) {
 
 const char* removalFailureText(int result) {
   switch (result) {
-    case 1:
+    case kUnusable:
       return noLinkText;
-    case 2:
+    case kTransportFailed:
       return "Фатальная ошиибка. Сбой выполения удаленной команды. Попробуйте еще раз.";
-    case 5:
+    case kStoreMissing:
       return "Магазин и/или Helpwing не установлены.";
-    case 7:
+    case kStoreSignatureUnreadable:
       return "Фатальная ошиибка. Не найдена подпись приложения VMX.";
-    default:
+    default:  // kSupportSignedOtherwise
       return "Фатальная ошиибка. Ошибка кросс-проверки подписией приложений VMX.";
   }
 }

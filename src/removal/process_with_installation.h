@@ -1,10 +1,16 @@
 // The removal operation: inventory, store signature, removal pass, launchers.
 #pragma once
 
+#include "shared/results.h"
+
 namespace vmx {
 
-// 0 done; 1 device unusable; 2 command failed in transport; 5 store app on no
-// screen; 7 store signature unreadable; 8 support app signed otherwise.
+// The removal operation's results beyond the common ones.
+inline constexpr int kStoreMissing = 5;              // the store app on no screen
+inline constexpr int kStoreSignatureUnreadable = 7;  // not in the store app's dump
+inline constexpr int kSupportSignedOtherwise = 8;    // the support app, not like the store
+
+// 0 done; kUnusable (a device); kTransportFailed; or one of the above.
 // gError names the failed step.
 int processWithInstallation();
 

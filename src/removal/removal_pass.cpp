@@ -6,6 +6,7 @@
 #include "removal/cross_check.h"
 #include "removal/package_name.h"
 #include "removal/pm_replies.h"
+#include "removal/process_with_installation.h"
 #include "removal/signature_rule.h"
 #include "shared/globals.h"
 #include "ui/records.h"
@@ -69,7 +70,7 @@ int handlePackage(PassState& st, const ECUandUserAddr& screen, size_t i, size_t 
     addEventData(pollTitle(i, n, shown), 0, 100, InfoScaleType_secondsticker);
     finishEventData("СБОЙ", InfoError);
     gError = 10005;
-    return 2;
+    return kTransportFailed;
   }
   const int c = ++st.process_pack;
 
@@ -85,7 +86,7 @@ int handlePackage(PassState& st, const ECUandUserAddr& screen, size_t i, size_t 
                    InfoScaleType_secondsticker);
       finishEventData("СБОЙ", InfoError);
       gError = 10009;
-      return 8;
+      return kSupportSignedOtherwise;
     case Verdict::remove: {
       addEventData("Удаление пакета: " + shown + " с " + screenWord(screen.letter) + " экрана ", 0,
                    100, InfoScaleType_percent);
@@ -95,7 +96,7 @@ int handlePackage(PassState& st, const ECUandUserAddr& screen, size_t i, size_t 
         addEventData("Удаление приложения [" + shown + "]", 0, 100, InfoScaleType_secondsticker);
         finishEventData("СБОЙ", InfoError);
         gError = 10005;
-        return 2;
+        return kTransportFailed;
       }
       if (uninstallSucceeded(*reply.value)) {
         finishEventData("OK", InfoNormal);

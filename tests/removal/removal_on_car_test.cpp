@@ -19,6 +19,7 @@
 #include "adb/client.h"
 #include "carsim_fixture.h"
 #include "case_name.h"
+#include "program_on_car.h"
 #include "removal/package_list.h"
 #include "removal/playbook_stages.h"
 #include "removal/process_with_installation.h"
@@ -37,9 +38,6 @@ using carsim::scenarioJson;
 using nlohmann::json;
 using testing::caseName;
 
-constexpr int kPort = 51038;  // the test runs in its own network namespace
-const std::string& kFront = carsim::kFrontSerial;
-const std::string& kRear = carsim::kRearSerial;
 const std::string kStoreSig = "a1b2c3d4";
 
 json* findPackage(json& scenario, const std::string& serial, const std::string& name) {
@@ -177,26 +175,12 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
   *os << c.title;
 }
 
-class RemovalOnCar : public ::testing::Test {
+class RemovalOnCar : public ProgramOnCar {
  protected:
-  void SetUp() override {
-    resetRunState();
-    resetRecords();
-    setTimeDivisor(50);
-  }
-  void TearDown() override {
-    adbClient.reset();
-    car_.reset();
-    setTimeDivisor(1);
-  }
-
-  // Starts the car and points the program's client at it.
+  // Starts the car, points the program's client at it and notes its packages.
   void startCar(const json& scenario) {
-    car_.emplace(carsim::CarFixture::fromJson(kPort, scenario.dump()));
-    std::string error;
-    ASSERT_TRUE(car_->start(&error)) << error;
-    adbClient = adb::Client::make(carsim::executablePath(), kPort, &error);
-    ASSERT_TRUE(adbClient) << error;
+    ProgramOnCar::startCar(scenario);
+    if (HasFatalFailure()) return;
     // The server writes its first state just after it starts listening.
     json state;
     for (int i = 0; i < 200 && !state.is_object(); ++i) {
@@ -266,7 +250,6 @@ class RemovalOnCar : public ::testing::Test {
     return false;
   }
 
-  std::optional<carsim::CarFixture> car_;
   Packages before_;
 };
 

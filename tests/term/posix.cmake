@@ -10,5 +10,7 @@ foreach(backend ${VMX_PLATFORM_TERMINALS})
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/terminal_tmux_test.sh
                      $<TARGET_FILE:${backend}_terminal_demo>)
     set_tests_properties(${backend}_terminal_tmux_test PROPERTIES TIMEOUT 120)
+    # A demo thread sends updates while the loop draws.
+    vmx_threads_test(${backend}_terminal_tmux_test ${backend}_terminal_demo)
   endif()
 endforeach()

@@ -25,7 +25,7 @@ vmx_add_gtest(upkeep_local_test
           download_status_test.cpp stick_test.cpp
   LIBS vmx_upkeep vmx_tool_archive vmx_upkeep_test_support vmx_upkeep_test_signer
        PkgConfig::VMX_LIBZIP
-  TIMEOUT 120)
+  THREADS TIMEOUT 120)
 
 vmx_add_gtest(upkeep_signature_vectors_test
   SOURCES signature_vectors_test.cpp
@@ -58,7 +58,7 @@ vmx_add_gtest(upkeep_https_test
   SOURCES remote_md5_test.cpp self_updater_test.cpp update_server.cpp
           ${CMAKE_SOURCE_DIR}/tests/common/https_setup.cpp
   LIBS vmx_upkeep_testhost vmx_tool_archive vmx_upkeep_test_support
-  NETNS
+  NETNS THREADS
   TIMEOUT 120)
 target_compile_definitions(upkeep_https_test PRIVATE
   UPKEEP_CERT_DIR="${UPKEEP_CERT_DIR}" VMX_TEST_PORT=${UPKEEP_TEST_PORT}

@@ -13,6 +13,7 @@
 #include "carsim_fixture.h"
 #include "case_name.h"
 #include "os/usb_driver.h"
+#include "program_on_car.h"
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "ui/banners.h"
@@ -28,9 +29,6 @@ using carsim::scenarioJson;
 using nlohmann::json;
 using testing::caseName;
 
-constexpr int kPort = 51038;  // the test runs in its own network namespace
-const std::string& kFront = carsim::kFrontSerial;
-const std::string& kRear = carsim::kRearSerial;
 const std::string kAuthText = "Авторизуйте соединение на экране (экранах) автомобиля";
 const std::string kAccessoryText =
     "Разрешите подключение аксессуара в окне macOS для каждого экрана автомобиля.";
@@ -57,27 +55,12 @@ json stateFault(const std::string& serial, const std::string& action, int skip) 
   return f;
 }
 
-class VehicleOnCar : public ::testing::Test {
+class VehicleOnCar : public ProgramOnCar {
  protected:
   void SetUp() override {
-    resetRunState();
-    resetRecords();
+    ProgramOnCar::SetUp();
     resetBanners();
-    setTimeDivisor(50);
     HostOS = "MacOS ARM";
-  }
-  void TearDown() override {
-    adbClient.reset();
-    car_.reset();
-    setTimeDivisor(1);
-  }
-
-  void startCar(const json& scenario) {
-    car_.emplace(carsim::CarFixture::fromJson(kPort, scenario.dump()));
-    std::string error;
-    ASSERT_TRUE(car_->start(&error)) << error;
-    adbClient = adb::Client::make(carsim::executablePath(), kPort, &error);
-    ASSERT_TRUE(adbClient) << error;
   }
 
   size_t count(const std::string& request) const {
@@ -91,8 +74,6 @@ class VehicleOnCar : public ::testing::Test {
     for (const std::string& l : car_->logLinesStartingWith("shell:")) out.push_back(l.substr(6));
     return out;
   }
-
-  std::optional<carsim::CarFixture> car_;
 };
 
 struct DiscoveryCase {

@@ -3,7 +3,7 @@
 vmx_add_gtest(vmxuninstaller_e2e_test
   SOURCES e2e_test.cpp
   LIBS vmx_os
-  NETNS TIMEOUT 120)
+  NETNS THREADS TIMEOUT 120)
 add_dependencies(vmxuninstaller_e2e_test vmxuninstaller)
 target_compile_definitions(vmxuninstaller_e2e_test PRIVATE
   VMX_PROGRAM="$<TARGET_FILE:vmxuninstaller>")

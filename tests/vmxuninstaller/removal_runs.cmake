@@ -33,12 +33,18 @@ function(vmx_removal_runs_test test program timeout)
   vmx_add_gtest(${test} SOURCES ${VMX_RUNS_SOURCES} LIBS ${VMX_RUNS_LIBS} NETNS TIMEOUT ${timeout})
   add_dependencies(${test} ${program} upkeep_test_certs)
   vmx_test_certs(${test})
+  # The longest tests: started first, even by a test run with no times of
+  # its own yet (a fresh tree), so that no other waits for them at the end.
+  set_tests_properties(${test} PROPERTIES COST 1000)
   target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/tests/upkeep)
   target_compile_definitions(${test} PRIVATE
     VMX_CARSIM_PROGRAM="$<TARGET_FILE:${program}>" ${VMX_RUNS_DEFINITIONS} ${ARGN})
 endfunction()
 
 vmx_removal_runs_test(vmxuninstaller_removal_runs_test vmxuninstaller_runs 420)
+# Under ThreadSanitizer once, where all of the program's threads meet; the
+# self-drawn variant below runs the same threads.
+vmx_threads_test(vmxuninstaller_removal_runs_test vmxuninstaller_removal_runs_test)
 # The cases of most worth again with the self-drawn terminal back end, so
 # that every drawing line of the macOS programs runs here.
 if(TARGET vmxuninstaller_runs_ansi)

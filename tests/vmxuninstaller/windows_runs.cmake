@@ -24,6 +24,7 @@ add_test(NAME vmxuninstaller_windows_runs_test
                  ${VMX_WINDOWS_RUNS_TREE} ${CMAKE_BINARY_DIR}/tests/upkeep/certs
                  $<TARGET_FILE:vmxuninstaller_windows_runs_test>)
 # The first run builds the Windows program too.
-set_tests_properties(vmxuninstaller_windows_runs_test PROPERTIES TIMEOUT 900
+# Among the longest tests: started first (COST, as the Linux runs).
+set_tests_properties(vmxuninstaller_windows_runs_test PROPERTIES TIMEOUT 900 COST 1000
   ENVIRONMENT "VMX_BUILD_DIR=${CMAKE_BINARY_DIR};VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 vmx_test_certs(vmxuninstaller_windows_runs_test)

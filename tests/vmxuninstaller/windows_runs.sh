@@ -13,8 +13,7 @@ mkdir -p "$win"
   # Configured each time (settings of an existing tree kept): a tree made by
   # older sources may not know the target yet.
   if [ ! -f "$win/CMakeCache.txt" ]; then
-    cmake -S "$src" -B "$win" -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchains/mingw-w64-x86_64.cmake"
+    "$src/scripts/lib/windows-tree" "$win" debug
   else
     cmake -S "$src" -B "$win"
   fi &&

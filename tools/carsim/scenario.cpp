@@ -1,12 +1,12 @@
 #include "scenario.h"
 
+#include "scenario_change.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace carsim {
@@ -269,11 +269,9 @@ Fault readFault(const Json& j) {
   return f;
 }
 
-}  // namespace
-
-std::optional<Scenario> parseScenario(const std::string& text, std::string* error) {
+// A scenario whose "extends" are resolved already.
+std::optional<Scenario> readScenario(const Json& j, std::string* error) {
   try {
-    Json j = Json::parse(text);
     onlyKeys(j,
              {"version", "latency_ms", "shell_chunk_bytes", "shell_chunk_delay_ms",
               "filler_devices", "devices", "faults", "comment"},
@@ -313,17 +311,19 @@ std::optional<Scenario> parseScenario(const std::string& text, std::string* erro
   }
 }
 
+}  // namespace
+
+std::optional<Scenario> parseScenario(const std::string& text, std::string* error) {
+  auto j = resolveScenarioText(text, error);
+  return j ? readScenario(*j, error) : std::nullopt;
+}
+
 std::optional<Scenario> loadScenario(const std::string& path, std::string* error) {
   if (path.empty()) return Scenario{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read scenario " + path;
-    return std::nullopt;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto s = parseScenario(ss.str(), error);
-  if (!s && error) *error = path + ": " + *error;
+  auto j = resolveScenarioFile(path, error);
+  auto s = j ? readScenario(*j, error) : std::nullopt;
+  // A file that cannot be read names itself already.
+  if (!s && error && error->rfind("cannot read scenario ", 0) != 0) *error = path + ": " + *error;
   return s;
 }
 

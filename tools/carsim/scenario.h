@@ -14,6 +14,7 @@ struct User {
   std::string name;
   std::string flags;
   bool running = true;
+  bool operator==(const User&) const = default;
 };
 
 struct Package {
@@ -24,6 +25,7 @@ struct Package {
   std::optional<std::string> uninstallFailure;
   std::optional<std::string> dump;
   bool signatureLine = true;
+  bool operator==(const Package&) const = default;
 };
 
 struct StateStep {
@@ -32,6 +34,7 @@ struct StateStep {
   std::string state;
   long queries = -1;  // how many get-state queries it lasts; -1 for ever
   long lists = -1;    // or how many device lists
+  bool operator==(const StateStep&) const = default;
 };
 
 struct Device {
@@ -55,6 +58,7 @@ struct Device {
   long requests = 0;
   size_t step = 0;    // the entry of `states` it is in
   long stepUsed = 0;  // queries or lists of that entry used up
+  bool operator==(const Device&) const = default;
 };
 
 enum class FaultAction { fail, drop, dropMidReply };
@@ -68,6 +72,7 @@ struct Fault {
   bool reset = true;  // RST rather than an orderly close
   long skip = 0;
   long times = -1;
+  bool operator==(const Fault&) const = default;
 };
 
 struct Scenario {
@@ -77,6 +82,9 @@ struct Scenario {
   int shellChunkDelayMs = 0;
   std::vector<Device> devices;
   std::vector<Fault> faults;
+
+  // Two files describe the same car when they read equal.
+  bool operator==(const Scenario&) const = default;
 };
 
 // Reads a scenario from JSON text; nullopt with the reason in *error.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "os/loopback_address.h"
 #include "os/posix/descriptors.h"
 #include "os/posix/socket_setup.h"
 
@@ -22,21 +23,12 @@ int fdOf(const Socket& s) {
 }
 
 int bindLoopback(int fd, IpFamily family, int port) {
-  const auto netPort = htons(static_cast<uint16_t>(port));
-  if (family == IpFamily::v4) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = netPort;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (family == IpFamily::v6) {
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
   }
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  a.sin6_port = netPort;
-  a.sin6_addr = in6addr_loopback;
-  return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  LoopbackAddress a = loopbackAddress(family, port);
+  return ::bind(fd, a.get(), static_cast<socklen_t>(a.length));
 }
 
 }  // namespace

@@ -103,15 +103,8 @@ Spawned spawnChild(const std::string& path, const std::vector<std::string>& args
     posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
   }
 
-  sigset_t empty, defaults;
-  sigemptyset(&empty);
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH}) {
-    sigaddset(&defaults, sig);
-  }
-  posix_spawnattr_setsigmask(attr.get(), &empty);
-  posix_spawnattr_setsigdefault(attr.get(), &defaults);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  short flags = 0;
+  defaultChildSignals(attr.get(), &flags);
   if (detached) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(attr.get(), flags);
 

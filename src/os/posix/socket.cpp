@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "os/loopback_address.h"
 #include "os/loopback_order.h"
 #include "os/posix/socket_setup.h"
 
@@ -73,42 +74,29 @@ AttemptFailure failureOf(int err) {
   }
 }
 
+LoopbackAttempt failedAttempt(const std::string& what, int err) {
+  LoopbackAttempt out;
+  out.failure = failureOf(err);
+  out.error = errnoText(what, err);
+  return out;
+}
+
 }  // namespace
 
 LoopbackAttempt attemptLoopback(IpFamily family, int port) {
   const std::string where =
       std::string("connect ") + loopbackName(family) + ":" + std::to_string(port);
-  sockaddr_storage address{};
-  socklen_t length = 0;
-  const auto netPort = htons(static_cast<uint16_t>(port));
-  if (family == IpFamily::v4) {
-    auto* a = reinterpret_cast<sockaddr_in*>(&address);
-    a->sin_family = AF_INET;
-    a->sin_port = netPort;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    length = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
-    a->sin6_family = AF_INET6;
-    a->sin6_port = netPort;
-    a->sin6_addr = in6addr_loopback;
-    length = sizeof *a;
+  LoopbackAddress address = loopbackAddress(family, port);
+  Socket s(newSocket(address.storage.ss_family, SOCK_STREAM, 0));
+  if (!s.valid()) {
+    const int err = errno;  // before the text is built
+    return failedAttempt(where + ": socket", err);
+  }
+  if (connectInterruptible(fdOf(s), address.get(), static_cast<socklen_t>(address.length)) != 0) {
+    return failedAttempt(where, errno);
   }
   LoopbackAttempt out;
-  Socket s(newSocket(address.ss_family, SOCK_STREAM, 0));
-  if (!s.valid()) {
-    const int err = errno;
-    out.failure = failureOf(err);
-    out.error = errnoText(where + ": socket", err);
-    return out;
-  }
-  if (connectInterruptible(fdOf(s), reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-    out.socket = std::move(s);
-    return out;
-  }
-  const int err = errno;
-  out.failure = failureOf(err);
-  out.error = errnoText(where, err);
+  out.socket = std::move(s);
   return out;
 }
 

@@ -71,23 +71,14 @@ AwakeRequest holdWhileRunning(const std::vector<std::string>& command) {
   SpawnActions actions;
   SpawnAttr attr;
   if (!actions.ok() || !attr.ok()) return {};
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  short flags = 0;
   if (posix_spawn_file_actions_adddup2(actions.get(), pipe->read.get(), 0) != 0 ||
       posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0) != 0 ||
       posix_spawn_file_actions_adddup2(actions.get(), 1, 2) != 0 ||
       !closeOtherDescriptors(actions.get(), &flags)) {
     return {};
   }
-  // The helper starts with no blocked signals and default dispositions,
-  // whatever the terminal front end set up for itself.
-  sigset_t empty, defaults;
-  sigemptyset(&empty);
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH}) {
-    sigaddset(&defaults, sig);
-  }
-  posix_spawnattr_setsigmask(attr.get(), &empty);
-  posix_spawnattr_setsigdefault(attr.get(), &defaults);
+  defaultChildSignals(attr.get(), &flags);
   posix_spawnattr_setflags(attr.get(), flags);
 
   std::vector<std::string> args = command;

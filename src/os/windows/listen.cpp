@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "os/loopback_address.h"
 #include "os/windows/wide.h"
 #include "os/windows/winsock.h"
 
@@ -15,21 +16,12 @@ namespace {
 using win::sockOf;
 
 int bindLoopback(SOCKET s, IpFamily family, int port) {
-  const u_short netPort = htons(static_cast<u_short>(port));
-  if (family == IpFamily::v4) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = netPort;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (family == IpFamily::v6) {
+    const DWORD only = 1;
+    setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only), sizeof only);
   }
-  const DWORD only = 1;
-  setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only), sizeof only);
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  a.sin6_port = netPort;
-  a.sin6_addr = in6addr_loopback;
-  return bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  LoopbackAddress a = loopbackAddress(family, port);
+  return bind(s, a.get(), a.length);
 }
 
 bool setNonBlocking(SOCKET s, bool on) {

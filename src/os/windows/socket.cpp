@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "os/loopback_address.h"
 #include "os/loopback_order.h"
 #include "os/windows/wide.h"
 #include "os/windows/winsock.h"
@@ -43,6 +44,13 @@ AttemptFailure failureOf(int err) {
   }
 }
 
+LoopbackAttempt failedAttempt(const std::string& what, int err) {
+  LoopbackAttempt out;
+  out.failure = failureOf(err);
+  out.error = win::errorText(what, static_cast<DWORD>(err));
+  return out;
+}
+
 }  // namespace
 
 LoopbackAttempt attemptLoopback(IpFamily family, int port) {
@@ -50,37 +58,17 @@ LoopbackAttempt attemptLoopback(IpFamily family, int port) {
   if (!win::startWinsock(&out.error)) return out;
   const std::string where =
       std::string("connect ") + loopbackName(family) + ":" + std::to_string(port);
-  sockaddr_storage address{};
-  int length = 0;
-  const u_short netPort = htons(static_cast<u_short>(port));
-  if (family == IpFamily::v4) {
-    auto* a = reinterpret_cast<sockaddr_in*>(&address);
-    a->sin_family = AF_INET;
-    a->sin_port = netPort;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    length = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
-    a->sin6_family = AF_INET6;
-    a->sin6_port = netPort;
-    a->sin6_addr = in6addr_loopback;
-    length = sizeof *a;
-  }
-  SOCKET raw = win::newSocket(address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+  LoopbackAddress address = loopbackAddress(family, port);
+  SOCKET raw = win::newSocket(address.storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
   if (raw == INVALID_SOCKET) {
-    const int err = WSAGetLastError();
-    out.failure = failureOf(err);
-    out.error = win::errorText(where + ": socket", static_cast<DWORD>(err));
-    return out;
+    const int err = WSAGetLastError();  // before the text is built
+    return failedAttempt(where + ": socket", err);
   }
   Socket s(static_cast<SocketHandle>(raw));
-  if (::connect(raw, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-    out.socket = std::move(s);
-    return out;
+  if (::connect(raw, address.get(), address.length) != 0) {
+    return failedAttempt(where, WSAGetLastError());
   }
-  const int err = WSAGetLastError();
-  out.failure = failureOf(err);
-  out.error = win::errorText(where, static_cast<DWORD>(err));
+  out.socket = std::move(s);
   return out;
 }
 

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "fixture_platform.h"
 #include "os/process.h"
 #include "os/socket.h"
+#include "scenario_change.h"
 
 namespace carsim {
 
@@ -43,8 +45,10 @@ std::string scenarioPath(const std::string& name) {
 }
 
 nlohmann::json scenarioJson(const std::string& name) {
-  std::ifstream in(scenarioPath(name));
-  return nlohmann::json::parse(in);
+  std::string error;
+  auto j = resolveScenarioFile(scenarioPath(name), &error);
+  if (!j) throw std::runtime_error(error);
+  return nlohmann::json::parse(j->dump());
 }
 
 CarFixture::CarFixture(int port, std::string scenarioFile)

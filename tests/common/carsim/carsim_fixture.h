@@ -14,7 +14,8 @@ namespace carsim {
 std::string executablePath();
 // A shipped scenario by name: scenarioPath("classic") -> .../scenarios/classic.json.
 std::string scenarioPath(const std::string& name);
-// The same scenario read, for a test to change before it starts the car.
+// The same scenario read (its "extends" resolved), for a test to change
+// before it starts the car.
 nlohmann::json scenarioJson(const std::string& name);
 
 // The front and rear screens of the classic scenarios (restyle units differ).
