@@ -12,9 +12,11 @@
 #include <cstring>
 #include <memory>
 
+#include "os/address_attempt.h"
 #include "os/loopback_address.h"
 #include "os/loopback_order.h"
 #include "os/posix/socket_setup.h"
+#include "os/tcp_resolve.h"
 
 namespace os {
 
@@ -31,10 +33,6 @@ std::string errnoText(const char* what) {
 std::string errnoText(const std::string& what, int err) {
   return what + ": " + std::strerror(err);
 }
-
-struct AddrInfoFree {
-  void operator()(addrinfo* p) const { freeaddrinfo(p); }
-};
 
 // connect() that survives a signal: an interrupted connect goes on in the
 // background, so wait for it and take its outcome instead of calling again.
@@ -83,21 +81,32 @@ LoopbackAttempt failedAttempt(const std::string& what, int err) {
 
 }  // namespace
 
-LoopbackAttempt attemptLoopback(IpFamily family, int port) {
-  const std::string where =
-      std::string("connect ") + loopbackName(family) + ":" + std::to_string(port);
-  LoopbackAddress address = loopbackAddress(family, port);
-  Socket s(newSocket(address.storage.ss_family, SOCK_STREAM, 0));
+LoopbackAttempt attemptAddress(const sockaddr* address, int length, const std::string& where) {
+  Socket s(newSocket(address->sa_family, SOCK_STREAM, 0));
   if (!s.valid()) {
     const int err = errno;  // before the text is built
     return failedAttempt(where + ": socket", err);
   }
-  if (connectInterruptible(fdOf(s), address.get(), static_cast<socklen_t>(address.length)) != 0) {
+  if (connectInterruptible(fdOf(s), address, static_cast<socklen_t>(length)) != 0) {
     return failedAttempt(where, errno);
   }
   LoopbackAttempt out;
   out.socket = std::move(s);
   return out;
+}
+
+LoopbackAttempt attemptLoopback(IpFamily family, int port) {
+  LoopbackAddress address = loopbackAddress(family, port);
+  return attemptAddress(
+      address.get(), address.length,
+      std::string("connect ") + loopbackName(family) + ":" + std::to_string(port));
+}
+
+bool forEachTcpAddress(const std::string& host, int port, std::string* error,
+                       const std::function<bool(const sockaddr*, int)>& visit) {
+  const int rc = walkTcpAddresses(host, port, visit);
+  if (rc != 0 && error) *error = "resolve " + host + ": " + gai_strerror(rc);
+  return rc == 0;
 }
 
 void Socket::reset() {
@@ -106,32 +115,6 @@ void Socket::reset() {
     ::close(static_cast<int>(fd_));
     fd_ = kNoSocket;
   }
-}
-
-std::optional<Socket> connectTcp(const std::string& host, int port, std::string* error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* raw = nullptr;
-  const std::string service = std::to_string(port);
-  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &raw);
-  if (rc != 0) {
-    if (error) *error = "resolve " + host + ": " + gai_strerror(rc);
-    return std::nullopt;
-  }
-  std::unique_ptr<addrinfo, AddrInfoFree> list(raw);
-  std::string last = "no address for " + host;
-  for (addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
-    Socket s(newSocket(a->ai_family, a->ai_socktype, a->ai_protocol));
-    if (!s.valid()) {
-      last = errnoText("socket");
-      continue;
-    }
-    if (connectInterruptible(fdOf(s), a->ai_addr, a->ai_addrlen) == 0) return s;
-    last = errnoText(("connect " + host + ":" + service).c_str());
-  }
-  if (error) *error = last;
-  return std::nullopt;
 }
 
 bool sendAll(const Socket& s, std::string_view data, std::string* error) {

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "os/address_attempt.h"
 #include "os/loopback_address.h"
 #include "os/loopback_order.h"
+#include "os/tcp_resolve.h"
 #include "os/windows/wide.h"
 #include "os/windows/winsock.h"
 
@@ -17,10 +19,6 @@ namespace {
 
 using win::sockOf;
 using win::wsaText;
-
-struct AddrInfoFree {
-  void operator()(ADDRINFOW* p) const { FreeAddrInfoW(p); }
-};
 
 // One call moves at most this much: the counts are int.
 constexpr size_t kMaxChunk = size_t{1} << 30;
@@ -53,23 +51,33 @@ LoopbackAttempt failedAttempt(const std::string& what, int err) {
 
 }  // namespace
 
-LoopbackAttempt attemptLoopback(IpFamily family, int port) {
+LoopbackAttempt attemptAddress(const sockaddr* address, int length, const std::string& where) {
   LoopbackAttempt out;
   if (!win::startWinsock(&out.error)) return out;
-  const std::string where =
-      std::string("connect ") + loopbackName(family) + ":" + std::to_string(port);
-  LoopbackAddress address = loopbackAddress(family, port);
-  SOCKET raw = win::newSocket(address.storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
+  SOCKET raw = win::newSocket(address->sa_family, SOCK_STREAM, IPPROTO_TCP);
   if (raw == INVALID_SOCKET) {
     const int err = WSAGetLastError();  // before the text is built
     return failedAttempt(where + ": socket", err);
   }
   Socket s(static_cast<SocketHandle>(raw));
-  if (::connect(raw, address.get(), address.length) != 0) {
-    return failedAttempt(where, WSAGetLastError());
-  }
+  if (::connect(raw, address, length) != 0) return failedAttempt(where, WSAGetLastError());
   out.socket = std::move(s);
   return out;
+}
+
+LoopbackAttempt attemptLoopback(IpFamily family, int port) {
+  LoopbackAddress address = loopbackAddress(family, port);
+  return attemptAddress(
+      address.get(), address.length,
+      std::string("connect ") + loopbackName(family) + ":" + std::to_string(port));
+}
+
+bool forEachTcpAddress(const std::string& host, int port, std::string* error,
+                       const std::function<bool(const sockaddr*, int)>& visit) {
+  if (!win::startWinsock(error)) return false;
+  const int rc = walkTcpAddresses(host, port, visit);
+  if (rc != 0 && error) *error = win::errorText("resolve " + host, static_cast<DWORD>(rc));
+  return rc == 0;
 }
 
 void Socket::reset() {
@@ -77,35 +85,6 @@ void Socket::reset() {
     ::closesocket(static_cast<SOCKET>(fd_));
     fd_ = kNoSocket;
   }
-}
-
-std::optional<Socket> connectTcp(const std::string& host, int port, std::string* error) {
-  if (!win::startWinsock(error)) return std::nullopt;
-  ADDRINFOW hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  ADDRINFOW* raw = nullptr;
-  const std::string service = std::to_string(port);
-  int rc = GetAddrInfoW(win::widen(host).c_str(), win::widen(service).c_str(), &hints, &raw);
-  if (rc != 0) {
-    if (error) *error = win::errorText("resolve " + host, static_cast<DWORD>(rc));
-    return std::nullopt;
-  }
-  std::unique_ptr<ADDRINFOW, AddrInfoFree> list(raw);
-  std::string last = "no address for " + host;
-  for (ADDRINFOW* a = list.get(); a != nullptr; a = a->ai_next) {
-    SOCKET raw = win::newSocket(a->ai_family, a->ai_socktype, a->ai_protocol);
-    if (raw == INVALID_SOCKET) {
-      last = wsaText("socket");
-      continue;
-    }
-    Socket s(static_cast<SocketHandle>(raw));
-    if (::connect(raw, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) return s;
-    last = wsaText("connect " + host + ":" + service);
-  }
-  if (error) *error = last;
-  return std::nullopt;
 }
 
 bool sendAll(const Socket& s, std::string_view data, std::string* error) {
