@@ -2,6 +2,7 @@
 
 #include "adb/client.h"
 #include "shared/globals.h"
+#include "shared/results.h"
 
 namespace vmx {
 
@@ -16,10 +17,10 @@ int requireOnline(const std::string& sid, int64_t queryFailedCode, int64_t notOn
   switch (checkDevice(sid)) {
     case DeviceCheck::queryFailed:
       gError = queryFailedCode;
-      return 1;
+      return kUnusable;
     case DeviceCheck::notOnline:
       gError = notOnlineCode;
-      return 1;
+      return kUnusable;
     case DeviceCheck::online:
       break;
   }

@@ -7,6 +7,7 @@
 #include "shared/clock.h"
 #include "shared/globals.h"
 #include "shared/host.h"
+#include "shared/results.h"
 #include "ui/banners.h"
 #include "ui/records.h"
 
@@ -66,7 +67,7 @@ int finalCheck(const Screen& s) {
   if (*state.value != adb::DeviceState::online) {
     changeInfoData(s.row, "СБОЙ", InfoError);
     gError = s.notOnline;
-    return 1;
+    return kUnusable;
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "adb/client.h"
 #include "shared/globals.h"
+#include "shared/results.h"
 #include "shared/text.h"
 #include "ui/car_text.h"
 #include "ui/records.h"
@@ -31,12 +32,12 @@ int GetCarVINNumer(const std::string& sid) {
   adb::Result<std::string> reply = adbClient->shell(sid, "getprop", {"persist.sys.vehicle.vin"});
   if (!reply.ok()) {
     gError = 9003;
-    return 2;
+    return kTransportFailed;
   }
   std::string vin = trim(*reply.value);
   if (!isAcceptableVIN(vin)) {
     gError = 9004;
-    return 4;
+    return kValueRefused;
   }
   // Shown in the information pane and the closing banner: only as a text
   // that can neither colour nor break their lines.
@@ -52,12 +53,12 @@ int GetCarECUType(const std::string& sid) {
   adb::Result<std::string> product = adbClient->shell(sid, "getprop", {"ro.build.product"});
   if (!product.ok()) {
     gError = 9040;
-    return 2;
+    return kTransportFailed;
   }
   std::optional<UnitType> type = unitTypeOf(trim(*product.value));
   if (!type) {
     gError = 9041;
-    return 4;
+    return kValueRefused;
   }
   isRestyle = *type == UnitType::restyle;
   isRestWithoutRear = true;
@@ -65,7 +66,7 @@ int GetCarECUType(const std::string& sid) {
   adb::Result<std::string> users = adbClient->shell(sid, "pm", {"list", "users"});
   if (!users.ok()) {
     gError = 9003;
-    return 2;
+    return kTransportFailed;
   }
   if (listsRearScreenUser(*users.value)) isRestWithoutRear = false;
 
