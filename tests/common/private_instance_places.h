@@ -20,14 +20,15 @@
 #include <vector>
 
 #include "os/posix/instance_places.h"
+#include "own_mounts.h"
 
 namespace vmxtest {
 
 class PrivateInstancePlaces : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_NE(mountNamespace("self"), mountNamespace("1"))
-        << "not in a mount namespace of its own: run it with scripts/private-run";
+    const std::string refused = keepMountsToThisNamespace();
+    ASSERT_TRUE(refused.empty()) << refused;
     for (const os::InstancePlace& place : os::instancePlaces()) {
       const std::string over =
           place.make ? std::filesystem::path(place.folder).parent_path().string() : place.folder;
@@ -49,12 +50,6 @@ class PrivateInstancePlaces : public ::testing::Environment {
   }
 
  private:
-  static std::string mountNamespace(const std::string& pid) {
-    char buf[128];
-    const ssize_t n = ::readlink(("/proc/" + pid + "/ns/mnt").c_str(), buf, sizeof buf);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
-  }
-
   std::vector<std::string> mounted_;
 };
 

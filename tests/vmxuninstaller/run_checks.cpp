@@ -180,12 +180,6 @@ namespace {
 // what it was given and the command it runs.
 constexpr const char* kSystemInhibit = "/usr/bin/systemd-inhibit";
 
-std::string mountNamespaceOf(const std::string& pid) {
-  char buf[128];
-  const ssize_t n = readlink(("/proc/" + pid + "/ns/mnt").c_str(), buf, sizeof buf);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
-
 class StandInInhibitor : public ::testing::Environment {
  public:
   static bool active() { return active_; }
@@ -198,8 +192,8 @@ class StandInInhibitor : public ::testing::Environment {
       return;
     }
     // Never over the machine's own file.
-    ASSERT_NE(mountNamespaceOf("self"), mountNamespaceOf("1"))
-        << "not in a mount namespace of its own: run it with scripts/private-run";
+    const std::string refused = vmxtest::keepMountsToThisNamespace();
+    ASSERT_TRUE(refused.empty()) << refused;
     ASSERT_EQ(mount(VMX_FAKE_SYSTEMD_INHIBIT, kSystemInhibit, nullptr, MS_BIND, nullptr), 0)
         << std::strerror(errno);
     active_ = true;
